@@ -1,0 +1,63 @@
+#include "screenshot.h"
+
+#include <QDir>
+#include <QQmlApplicationEngine>
+#include <QQmlComponent>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+namespace {
+const char frameSource[] = R"(
+import QtQuick
+import QtQuick.Controls
+import Tolami
+ThemedWindow {
+    id: w
+    property url view
+    property var viewProperties
+    property alias content: loader.item
+    visible: true
+    Loader {
+        id: loader
+        anchors.fill: parent
+        Component.onCompleted: setSource(w.view, w.viewProperties)
+    }
+}
+)";
+}
+
+ViewHarness::ViewHarness(const QUrl &view, const QVariantMap &properties, QSize size)
+    : m_engine(std::make_unique<QQmlApplicationEngine>())
+{
+    m_engine->setInitialProperties({{QStringLiteral("view"), view},
+                                    {QStringLiteral("viewProperties"), properties},
+                                    {QStringLiteral("width"), size.width()},
+                                    {QStringLiteral("height"), size.height()}});
+    m_engine->loadData(frameSource, QUrl(QStringLiteral("qrc:/tests/ShotFrame.qml")));
+    if (!m_engine->rootObjects().isEmpty())
+        m_window = qobject_cast<QQuickWindow *>(m_engine->rootObjects().constFirst());
+    if (m_window) QTest::qWaitForWindowExposed(m_window);
+}
+
+ViewHarness::~ViewHarness() = default;
+
+QObject *ViewHarness::item() const
+{
+    return m_window ? m_window->property("content").value<QObject *>() : nullptr;
+}
+
+QImage ViewHarness::grab(int settleMs)
+{
+    if (!m_window) return {};
+    QTest::qWait(settleMs);
+    return m_window->grabWindow();
+}
+
+QString savePng(const QImage &image, const QString &dir, const QString &name)
+{
+    QDir().mkpath(dir);
+    const QString path = dir + u'/' + name + QStringLiteral(".png");
+    image.save(path);
+    return path;
+}

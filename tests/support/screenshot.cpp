@@ -37,7 +37,7 @@ ViewHarness::ViewHarness(const QUrl &view, const QVariantMap &properties, QSize 
     m_engine->loadData(frameSource, QUrl(QStringLiteral("qrc:/tests/ShotFrame.qml")));
     if (!m_engine->rootObjects().isEmpty())
         m_window = qobject_cast<QQuickWindow *>(m_engine->rootObjects().constFirst());
-    if (m_window) QTest::qWaitForWindowExposed(m_window);
+    if (m_window && !QTest::qWaitForWindowExposed(m_window)) m_window = nullptr;
 }
 
 ViewHarness::~ViewHarness() = default;

@@ -1,5 +1,6 @@
 #include "platform/keychain_vault.h"
 #include "services/secure_storage.h"
+#include "await.h"
 #include "test_main.h"
 
 #include <QCoro/QCoroTask>
@@ -38,8 +39,7 @@ struct FakeVault : KeyVault {
     }
 };
 
-template <typename T> T wait(QCoro::Task<T> task) { return QCoro::waitFor(std::move(task)); }
-void wait(QCoro::Task<> task) { QCoro::waitFor(std::move(task)); }
+using test::await;
 
 QByteArray fileBytes(const QString &path)
 {
@@ -55,27 +55,27 @@ private Q_SLOTS:
     void inMemoryKeepsTextValues()
     {
         auto s = SecureStorage::inMemory();
-        QCOMPARE(wait(s->read(QStringLiteral("theme_id"))), std::nullopt);
-        wait(s->write(QStringLiteral("theme_id"), QStringLiteral("gece")));
-        wait(s->write(QStringLiteral("show_online"), QStringLiteral("false")));
-        QCOMPARE(wait(s->read(QStringLiteral("theme_id"))), QStringLiteral("gece"));
-        wait(s->remove(QStringLiteral("theme_id")));
-        QCOMPARE(wait(s->read(QStringLiteral("theme_id"))), std::nullopt);
-        wait(s->removeAll());
-        QCOMPARE(wait(s->read(QStringLiteral("show_online"))), std::nullopt);
+        QCOMPARE(await(s->read(QStringLiteral("theme_id"))), std::nullopt);
+        await(s->write(QStringLiteral("theme_id"), QStringLiteral("gece")));
+        await(s->write(QStringLiteral("show_online"), QStringLiteral("false")));
+        QCOMPARE(await(s->read(QStringLiteral("theme_id"))), QStringLiteral("gece"));
+        await(s->remove(QStringLiteral("theme_id")));
+        QCOMPARE(await(s->read(QStringLiteral("theme_id"))), std::nullopt);
+        await(s->removeAll());
+        QCOMPARE(await(s->read(QStringLiteral("show_online"))), std::nullopt);
         QVERIFY(!s->isPersistent());
     }
 
     void failingOperationsThrow()
     {
         auto s = SecureStorage::inMemory();
-        wait(s->write(QStringLiteral("k"), QStringLiteral("v")));
+        await(s->write(QStringLiteral("k"), QStringLiteral("v")));
         s->setFailingForTesting(true, true);
-        QVERIFY_THROWS_EXCEPTION(StorageError, wait(s->read(QStringLiteral("k"))));
-        QVERIFY_THROWS_EXCEPTION(StorageError, wait(s->write(QStringLiteral("k"), QStringLiteral("w"))));
-        QVERIFY_THROWS_EXCEPTION(StorageError, wait(s->removeAll()));
+        QVERIFY_THROWS_EXCEPTION(StorageError, await(s->read(QStringLiteral("k"))));
+        QVERIFY_THROWS_EXCEPTION(StorageError, await(s->write(QStringLiteral("k"), QStringLiteral("w"))));
+        QVERIFY_THROWS_EXCEPTION(StorageError, await(s->removeAll()));
         s->setFailingForTesting(false, false);
-        QCOMPARE(wait(s->read(QStringLiteral("k"))), QStringLiteral("v"));
+        QCOMPARE(await(s->read(QStringLiteral("k"))), QStringLiteral("v"));
     }
 
     void sealedFilePersistsWithoutPlaintext()
@@ -86,8 +86,8 @@ private Q_SLOTS:
         const QString token = QStringLiteral("eyJ-secret-access-token-ğüşiöç");
         {
             SecureStorage s(path, std::make_unique<FakeVault>(&vaultKey));
-            wait(s.write(QStringLiteral("access_token"), token));
-            wait(s.write(QStringLiteral("refresh_token"), QStringLiteral("refresh-secret-123")));
+            await(s.write(QStringLiteral("access_token"), token));
+            await(s.write(QStringLiteral("refresh_token"), QStringLiteral("refresh-secret-123")));
             QVERIFY(s.isPersistent());
         }
         QVERIFY(vaultKey.has_value());
@@ -99,7 +99,7 @@ private Q_SLOTS:
         QCOMPARE(QFile(path).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), QFileDevice::Permissions());
 
         SecureStorage again(path, std::make_unique<FakeVault>(&vaultKey));
-        QCOMPARE(wait(again.read(QStringLiteral("access_token"))), token);
+        QCOMPARE(await(again.read(QStringLiteral("access_token"))), token);
     }
 
     void removeAllLeavesNoKey()
@@ -108,19 +108,19 @@ private Q_SLOTS:
         const QString path = dir.filePath(QStringLiteral("store.sealed"));
         std::optional<QByteArray> vaultKey;
         SecureStorage s(path, std::make_unique<FakeVault>(&vaultKey));
-        wait(s.write(QStringLiteral("access_token"), QStringLiteral("a")));
-        wait(s.write(QStringLiteral("onboarding_done"), QStringLiteral("true")));
-        wait(s.removeAll());
+        await(s.write(QStringLiteral("access_token"), QStringLiteral("a")));
+        await(s.write(QStringLiteral("onboarding_done"), QStringLiteral("true")));
+        await(s.removeAll());
         QVERIFY(!QFile::exists(path));
         QVERIFY(!vaultKey.has_value());
 
         SecureStorage fresh(path, std::make_unique<FakeVault>(&vaultKey));
-        QCOMPARE(wait(fresh.read(QStringLiteral("onboarding_done"))), std::nullopt);
+        QCOMPARE(await(fresh.read(QStringLiteral("onboarding_done"))), std::nullopt);
         // Writing again after a sign-out works with a new key.
-        wait(s.write(QStringLiteral("theme_id"), QStringLiteral("orman")));
+        await(s.write(QStringLiteral("theme_id"), QStringLiteral("orman")));
         QVERIFY(vaultKey.has_value());
         SecureStorage third(path, std::make_unique<FakeVault>(&vaultKey));
-        QCOMPARE(wait(third.read(QStringLiteral("theme_id"))), QStringLiteral("orman"));
+        QCOMPARE(await(third.read(QStringLiteral("theme_id"))), QStringLiteral("orman"));
     }
 
     void withoutCredentialStoreKeepsValuesInMemoryOnly()
@@ -129,8 +129,8 @@ private Q_SLOTS:
         const QString path = dir.filePath(QStringLiteral("store.sealed"));
         std::optional<QByteArray> none;
         SecureStorage s(path, std::make_unique<FakeVault>(&none, false));
-        wait(s.write(QStringLiteral("access_token"), QStringLiteral("tok")));
-        QCOMPARE(wait(s.read(QStringLiteral("access_token"))), QStringLiteral("tok"));
+        await(s.write(QStringLiteral("access_token"), QStringLiteral("tok")));
+        QCOMPARE(await(s.read(QStringLiteral("access_token"))), QStringLiteral("tok"));
         QVERIFY(!s.isPersistent());
         QVERIFY(!QFile::exists(path));
     }
@@ -142,12 +142,12 @@ private Q_SLOTS:
         std::optional<QByteArray> vaultKey;
         {
             SecureStorage s(path, std::make_unique<FakeVault>(&vaultKey));
-            wait(s.write(QStringLiteral("k"), QStringLiteral("v")));
+            await(s.write(QStringLiteral("k"), QStringLiteral("v")));
         }
         const QByteArray old = fileBytes(path);
         vaultKey.reset(); // the credential store lost the key
         SecureStorage s(path, std::make_unique<FakeVault>(&vaultKey));
-        QCOMPARE(wait(s.read(QStringLiteral("k"))), std::nullopt);
+        QCOMPARE(await(s.read(QStringLiteral("k"))), std::nullopt);
         QCOMPARE(fileBytes(path + QStringLiteral(".unreadable")), old);
     }
 
@@ -158,10 +158,10 @@ private Q_SLOTS:
         SecureStorage s(dir.filePath(QStringLiteral("store.sealed")), std::make_unique<FakeVault>(&vaultKey));
         auto a = s.write(QStringLiteral("a"), QStringLiteral("1"));
         auto b = s.write(QStringLiteral("b"), QStringLiteral("2"));
-        wait(std::move(a));
-        wait(std::move(b));
-        QCOMPARE(wait(s.read(QStringLiteral("a"))), QStringLiteral("1"));
-        QCOMPARE(wait(s.read(QStringLiteral("b"))), QStringLiteral("2"));
+        await(std::move(a));
+        await(std::move(b));
+        QCOMPARE(await(s.read(QStringLiteral("a"))), QStringLiteral("1"));
+        QCOMPARE(await(s.read(QStringLiteral("b"))), QStringLiteral("2"));
     }
 
     void realCredentialStore()
@@ -177,16 +177,16 @@ private Q_SLOTS:
         const QString service = QStringLiteral("TolamiTest-%1").arg(QCoreApplication::applicationPid());
         {
             SecureStorage s(path, std::make_unique<KeychainVault>(service));
-            wait(s.write(QStringLiteral("access_token"), QStringLiteral("from-the-keyring")));
+            await(s.write(QStringLiteral("access_token"), QStringLiteral("from-the-keyring")));
             QVERIFY(s.isPersistent());
         }
         {
             SecureStorage s(path, std::make_unique<KeychainVault>(service));
-            QCOMPARE(wait(s.read(QStringLiteral("access_token"))), QStringLiteral("from-the-keyring"));
-            wait(s.removeAll());
+            QCOMPARE(await(s.read(QStringLiteral("access_token"))), QStringLiteral("from-the-keyring"));
+            await(s.removeAll());
         }
         KeychainVault vault(service);
-        QCOMPARE(wait(vault.readKey()), std::nullopt);
+        QCOMPARE(await(vault.readKey()), std::nullopt);
     }
 };
 

@@ -1,5 +1,6 @@
 #include "app.h"
 #include "config/app_config.h"
+#include "core/engine_setup.h"
 #include "services/api_client.h"
 #include "services/secure_storage.h"
 #include "services/session.h"
@@ -30,6 +31,7 @@ int main(int argc, char *argv[])
 
     NuvexApp root(config, api, *storage);
     QQmlApplicationEngine engine;
+    prepareEngine(engine);
     engine.setInitialProperties({{QStringLiteral("app"), QVariant::fromValue(&root)}});
     QObject::connect(
         &engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },

@@ -1,5 +1,7 @@
 #include "screenshot.h"
 
+#include "core/engine_setup.h"
+
 #include <QDir>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
@@ -30,6 +32,7 @@ ThemedWindow {
 ViewHarness::ViewHarness(const QUrl &view, const QVariantMap &properties, QSize size)
     : m_engine(std::make_unique<QQmlApplicationEngine>())
 {
+    prepareEngine(*m_engine);
     m_engine->setInitialProperties({{QStringLiteral("view"), view},
                                     {QStringLiteral("viewProperties"), properties},
                                     {QStringLiteral("width"), size.width()},

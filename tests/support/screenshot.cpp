@@ -41,6 +41,11 @@ ViewHarness::ViewHarness(const QUrl &view, const QVariantMap &properties, QSize 
     if (!m_engine->rootObjects().isEmpty())
         m_window = qobject_cast<QQuickWindow *>(m_engine->rootObjects().constFirst());
     if (m_window && !QTest::qWaitForWindowExposed(m_window)) m_window = nullptr;
+    if (m_window) {
+        // Keyboard tests need the window to hold the focus (there is no window manager under Xvfb).
+        m_window->requestActivate();
+        if (!QTest::qWaitForWindowActive(m_window)) qWarning("test window did not become active");
+    }
 }
 
 ViewHarness::~ViewHarness() = default;

@@ -54,6 +54,7 @@ Item {
             anchors.centerIn: parent
             width: Math.min(host.width - 48, 420)
             modal: true
+            focus: true
             title: spec.title
             closePolicy: spec.dismissible ? Popup.CloseOnEscape | Popup.CloseOnPressOutside : Popup.NoAutoClose
 

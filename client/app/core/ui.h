@@ -66,6 +66,7 @@ public:
     QString currentNotice() const { return m_notice; }
     double noticeProgress() const { return m_noticeProgress; }
     int depth() const { return int(m_stack.size()); }
+    const QTimer &noticeTimer() const { return m_noticeTimer; }
 
     // Finds the view of a screen object by its class name; empty when no view exists.
     Q_INVOKABLE static QUrl viewFor(QObject *screen);

@@ -1,6 +1,7 @@
 // ApiClient against a scripted server on loopback: request shape, envelope decoding, the
 // shared token refresh, uploads, absolute fetches, time-outs and transport failures.
 
+#include "await.h"
 #include "scripted_server.h"
 #include "services/api_client.h"
 #include "services/secure_storage.h"
@@ -46,7 +47,7 @@ QCoro::Task<Outcome> capture(QCoro::Task<QJsonObject> task)
     co_return out;
 }
 
-Outcome settle(QCoro::Task<QJsonObject> task) { return QCoro::waitFor(capture(std::move(task))); }
+Outcome settle(QCoro::Task<QJsonObject> task) { return test::await(capture(std::move(task)), 20000); }
 
 QString describe(const Outcome &o)
 {
@@ -77,7 +78,7 @@ QCoro::Task<QJsonObject> start(ApiClient &api, const QString &method, const QStr
 
 std::optional<QString> stored(SecureStorage &storage, const QString &key)
 {
-    return QCoro::waitFor(storage.read(key));
+    return test::await(storage.read(key));
 }
 
 // A server that accepts only `validToken` on everything but the refresh endpoint, and counts.
@@ -90,8 +91,8 @@ struct Rig {
     void signIn(const QString &access, const QString &refresh)
     {
         api.setAccessToken(access);
-        QCoro::waitFor(storage->write(u"access_token"_s, access));
-        if (!refresh.isEmpty()) QCoro::waitFor(storage->write(u"refresh_token"_s, refresh));
+        test::await(storage->write(u"access_token"_s, access));
+        if (!refresh.isEmpty()) test::await(storage->write(u"refresh_token"_s, refresh));
         Session::instance().setUserId(u"u1"_s);
         Session::instance().setOpenConversationId(u"c1"_s);
     }
@@ -344,12 +345,12 @@ private Q_SLOTS:
         });
 
         const QStringList paths{u"/v1/a"_s, u"/v1/b"_s, u"/v1/c"_s};
-        QList<QCoro::Task<Outcome>> tasks;
-        for (const QString &p : paths) tasks.append(capture(rig.api.get(p)));
-        for (qsizetype i = 0; i < tasks.size(); ++i) {
-            const Outcome o = QCoro::waitFor(std::move(tasks[i]));
+        std::vector<QCoro::Task<Outcome>> tasks;
+        for (const QString &p : paths) tasks.push_back(capture(rig.api.get(p)));
+        for (size_t i = 0; i < tasks.size(); ++i) {
+            const Outcome o = test::await(std::move(tasks[i]), 20000);
             QVERIFY2(o.value, qPrintable(describe(o)));
-            QCOMPARE(o.value->value(u"data"_s).toString(), paths.at(i));
+            QCOMPARE(o.value->value(u"data"_s).toString(), paths.at(qsizetype(i)));
         }
 
         QVERIFY2(rig.server.clean(), qPrintable(rig.server.problems().join(u'\n')));
@@ -654,7 +655,7 @@ private Q_SLOTS:
         QVERIFY(limit->isSingleShot());
         QVERIFY(QTest::qWaitFor([&] { return reply->rawHeader("content-type") == "application/json"; }));
         QCOMPARE(limit->isActive(), runsAfterHead);
-        const Outcome o = QCoro::waitFor(std::move(task));
+        const Outcome o = test::await(std::move(task), 20000);
         QVERIFY2(o.value, qPrintable(describe(o)));
     }
 

@@ -63,12 +63,14 @@ TransportException::Kind kindOf(QNetworkReply::NetworkError error, bool tlsFaile
     }
 }
 
-// Errors that mean the exchange itself broke (as opposed to an HTTP status Qt also reports
-// as an error): network layer, proxy and protocol failures.
+// Errors that mean the exchange itself broke even though a status arrived (e.g. the connection
+// closed mid-body). Qt also reports most HTTP error statuses as errors (400 as a protocol
+// error, 407 as a proxy error): those are answers.
 bool brokenExchange(QNetworkReply::NetworkError error)
 {
     const int code = error;
-    return (code >= 1 && code <= 199) || (code >= 301 && code <= 399);
+    return (code >= 1 && code <= 99) ||
+           (code >= 101 && code <= 199 && error != QNetworkReply::ProxyAuthenticationRequiredError);
 }
 
 struct DeferredDelete {

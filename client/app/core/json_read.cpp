@@ -18,10 +18,21 @@ namespace {
 
 bool isAbsent(const QJsonValue &v) { return v.isNull() || v.isUndefined(); }
 
-QString numberText(double d)
+// The exact integer a number holds, when it is one that fits in 64 bits. Integers beyond 2^53
+// (64-bit ids) are kept exactly by the parser but would lose digits as doubles.
+std::optional<qint64> exactInteger(const QJsonValue &v)
 {
-    if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 9.007199254740992e15)
-        return QString::number(static_cast<qint64>(d));
+    const qint64 i = v.toInteger(0);
+    if (i != v.toInteger(1)) return std::nullopt;
+    return i;
+}
+
+QString numberText(const QJsonValue &v)
+{
+    if (const auto i = exactInteger(v)) return QString::number(*i);
+    const double d = v.toDouble();
+    // Other whole numbers in plain digits below 1e21, as JSON writers print them.
+    if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 1e21) return QString::number(d, 'f', 0);
     // Shortest form that reads back to the same double, as JSON writers do.
     return QString::number(d, 'g', QLocale::FloatingPointShortest);
 }
@@ -46,7 +57,7 @@ std::optional<QString> textForm(const QJsonValue &v)
     case QJsonValue::String:
         return v.toString();
     case QJsonValue::Double:
-        return numberText(v.toDouble());
+        return numberText(v);
     case QJsonValue::Bool:
         return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
     case QJsonValue::Array:
@@ -75,6 +86,7 @@ std::optional<qint64> optInteger(const QJsonObject &o, QStringView key)
 {
     const auto d = optNumber(o, key);
     if (!d) return std::nullopt;
+    if (const auto i = exactInteger(o.value(key))) return *i;
     return truncated(*d);
 }
 

@@ -7,8 +7,13 @@ Item {
     id: root
 
     required property AppEntry entry
+    readonly property Item face: faceLoader.item
+    readonly property bool loading: busy.running
+
+    objectName: "entryView"
 
     BusyIndicator {
+        id: busy
         anchors.centerIn: parent
         running: root.entry.face === AppEntry.Loading
         visible: running

@@ -207,6 +207,35 @@ private Q_SLOTS:
         QVERIFY(!rig.server.requests().last().hasHeader("authorization"));
     }
 
+    void redirectsKeepTheBearerAtHome_data()
+    {
+        QTest::addColumn<bool>("sameOrigin");
+        QTest::newRow("same origin is followed") << true;
+        QTest::newRow("other origin is refused") << false;
+    }
+    void redirectsKeepTheBearerAtHome()
+    {
+        QFETCH(bool, sameOrigin);
+        Rig rig;
+        rig.api.setAccessToken(u"secret"_s);
+        ScriptedServer other; // another port: another origin
+        ScriptedServer &target = sameOrigin ? rig.server : other;
+        target.setHandler([](const RecordedRequest &) { return ScriptedAnswer::data(QJsonObject{}); });
+        ScriptedAnswer moved = ScriptedAnswer::raw(302, {}, {});
+        moved.headers.append({"location", (target.baseUrl() + u"/v1/b"_s).toUtf8()});
+        rig.server.expect("GET", u"/v1/a"_s, moved);
+
+        const Outcome o = settle(rig.api.get(u"/v1/a"_s));
+        if (sameOrigin) {
+            QVERIFY2(o.value, qPrintable(describe(o)));
+            QCOMPARE(rig.server.requestsTo("GET", u"/v1/b"_s).constFirst().header("authorization"),
+                     QByteArray("Bearer secret"));
+        } else {
+            QCOMPARE(o.transport, std::optional(TransportException::Kind::Other));
+            QVERIFY(other.requests().isEmpty());
+        }
+    }
+
     void decodesAnswers_data()
     {
         QTest::addColumn<int>("status");
@@ -544,7 +573,8 @@ private Q_SLOTS:
         rig.server.expect("POST", u"/v1/profile/photos"_s, ScriptedAnswer::data(QJsonObject{{u"url"_s, u"/p/1.jpg"_s}}));
         QVERIFY(settle(rig.api.get(u"/v1/profile/me"_s)).value);
 
-        const QByteArray bytes("\xFF\xD8\xFF\x00\r\n--x\r\nbinary", 20);
+        static const char image[] = "\xFF\xD8\xFF\x00\r\n--x\r\nbinary";
+        const QByteArray bytes(image, sizeof image - 1); // with its NUL and line breaks
         const Outcome o = settle(rig.api.upload(u"/v1/profile/photos"_s, u"photo"_s, bytes, u"photo.jpg"_s));
         QVERIFY2(o.value, qPrintable(describe(o)));
         QCOMPARE(o.value->value(u"data"_s).toObject().value(u"url"_s).toString(), u"/p/1.jpg"_s);
@@ -662,26 +692,29 @@ private Q_SLOTS:
     void transportFailures_data()
     {
         QTest::addColumn<QString>("method");
-        QTest::addColumn<bool>("refused"); // else: the server drops the connection
+        QTest::addColumn<QString>("failure");
         QTest::addColumn<TransportException::Kind>("kind");
         for (const QString &m : {u"get"_s, u"post"_s, u"patch"_s, u"delete"_s, u"upload"_s, u"getAbsolute"_s}) {
-            QTest::addRow("%s refused", qPrintable(m)) << m << true << TransportException::Kind::Refused;
-            QTest::addRow("%s dropped", qPrintable(m)) << m << false << TransportException::Kind::Reset;
+            QTest::addRow("%s refused", qPrintable(m)) << m << u"refused"_s << TransportException::Kind::Refused;
+            QTest::addRow("%s dropped", qPrintable(m)) << m << u"dropped"_s << TransportException::Kind::Reset;
         }
+        QTest::newRow("get unknown host") << u"get"_s << u"unknown host"_s << TransportException::Kind::HostLookup;
     }
     void transportFailures()
     {
         QFETCH(QString, method);
-        QFETCH(bool, refused);
+        QFETCH(QString, failure);
         QFETCH(TransportException::Kind, kind);
         Rig rig;
         rig.signIn(u"old"_s, u"r1"_s);
         rig.server.setHandler([](const RecordedRequest &) { return ScriptedAnswer::dropped(); });
         QString base = rig.server.baseUrl();
-        if (refused) {
-            QTcpServer closed;
+        if (failure == u"refused") {
+            QTcpServer closed; // a port that was just free and is closed again
             QVERIFY(closed.listen(QHostAddress::LocalHost));
             base = u"http://127.0.0.1:%1"_s.arg(closed.serverPort());
+        } else if (failure == u"unknown host") {
+            base = u"http://tolami-test.invalid"_s; // reserved: never resolves
         }
         ApiClient api(base, *rig.storage, rig.network);
         api.setAccessToken(u"old"_s);

@@ -1,6 +1,7 @@
 #include "theme/theme_controller.h"
 
 #include "services/secure_storage.h"
+#include "theme/app_ink.h"
 
 #include <array>
 
@@ -39,6 +40,13 @@ ThemeController &ThemeController::instance()
     return *c;
 }
 
+QStringList ThemeController::labels() const
+{
+    QStringList out;
+    for (int i = 0; i < theme::count; ++i) out.append(theme::label(AppThemeId(i)));
+    return out;
+}
+
 ThemeController *ThemeController::create(QQmlEngine *, QJSEngine *)
 {
     QJSEngine::setObjectOwnership(&instance(), QJSEngine::CppOwnership);
@@ -47,6 +55,8 @@ ThemeController *ThemeController::create(QQmlEngine *, QJSEngine *)
 
 void ThemeController::apply(AppThemeId id)
 {
+    // The ink follows the theme before anything redraws.
+    AppInk::instance().apply(id);
     if (m_current == id) return;
     m_current = id;
     Q_EMIT currentChanged();
@@ -56,10 +66,15 @@ QCoro::Task<> ThemeController::restore(SecureStorage &storage)
 {
     const auto stored = co_await storage.read(QStringLiteral("theme_id"));
     if (stored) apply(theme::fromName(*stored));
+    AppInk::instance().apply(m_current);
 }
 
 QCoro::Task<> ThemeController::select(SecureStorage &storage, AppThemeId id)
 {
     apply(id);
-    co_await storage.write(QStringLiteral("theme_id"), theme::name(id));
+    try {
+        co_await storage.write(QStringLiteral("theme_id"), theme::name(id));
+    } catch (const std::exception &) {
+        // The chosen theme stays in force for this run; nothing is reported.
+    }
 }

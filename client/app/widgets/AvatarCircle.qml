@@ -24,6 +24,7 @@ Item {
     }
 
     NetworkImage {
+        objectName: "picture"
         anchors.fill: parent
         visible: root.pictureUrl !== ""
         source: root.pictureUrl
@@ -33,6 +34,7 @@ Item {
     }
 
     Text {
+        objectName: "initial"
         anchors.centerIn: parent
         visible: root.pictureUrl === ""
         text: AppWidgets.initialOf(root.displayName)

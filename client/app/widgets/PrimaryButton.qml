@@ -21,6 +21,7 @@ Item {
 
     FilledButton {
         id: button
+        objectName: "button"
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.verticalCenter: parent.verticalCenter
         width: root.fullWidth ? Math.max(look.minWidth, Math.min(root.width, look.maxWidth)) : implicitWidth

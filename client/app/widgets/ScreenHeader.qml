@@ -21,6 +21,7 @@ Item {
         width: root.width - (slot.width > 0 ? slot.width + 12 : 0)
         spacing: 5
         Text {
+            objectName: "title"
             width: parent.width
             text: root.title
             color: AppInk.text
@@ -30,6 +31,7 @@ Item {
             wrapMode: Text.Wrap
         }
         Text {
+            objectName: "subtitle"
             width: parent.width
             text: root.subtitle
             color: AppInk.subtle

@@ -19,6 +19,7 @@ Item {
 
     OutlinedButton {
         id: button
+        objectName: "button"
         anchors.left: parent.left
         anchors.verticalCenter: parent.verticalCenter
         width: root.fullWidth ? Math.max(look.minWidth, Math.min(root.width, look.maxWidth))

@@ -40,6 +40,7 @@ Item {
 
     TextButton {
         id: button
+        objectName: "actionButton"
         visible: root.actionLabel !== ""
         anchors.right: parent.right
         anchors.verticalCenter: parent.verticalCenter

@@ -39,6 +39,7 @@ ItemDelegate {
             anchors.verticalCenter: parent.verticalCenter
             spacing: 2
             Text {
+                objectName: "title"
                 width: parent.width
                 text: root.title
                 color: AppInk.text
@@ -48,6 +49,7 @@ ItemDelegate {
                 elide: Text.ElideRight
             }
             Text {
+                objectName: "subtitle"
                 width: parent.width
                 visible: text !== ""
                 text: root.subtitle

@@ -36,7 +36,7 @@ void PictureServer::onConnection()
                 if (colon > 0) r.headers.insert(lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed());
             }
             m_requests.append(r);
-            const auto file = m_files.constFind(r.path);
+            const auto file = m_files.constFind(r.path.section(u'?', 0, 0));
             QByteArray answer;
             if (file != m_files.cend()) {
                 answer = "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nCache-Control: no-store\r\nContent-Length: " +

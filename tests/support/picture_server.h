@@ -23,7 +23,7 @@ public:
     QString origin() const;
     quint16 port() const { return m_server.serverPort(); }
 
-    // Serves `png` at `path`; any other path answers 404.
+    // Serves `png` at `path` (whatever the query); any other path answers 404.
     void serve(const QString &path, const QByteArray &png);
     const QList<Request> &requests() const { return m_requests; }
     void clearRequests() { m_requests.clear(); }

@@ -37,6 +37,8 @@ class WidgetsTest : public QObject {
 
 private:
     QTemporaryDir probes;
+    // QTest replaces the message handler when the run starts: record warnings from inside it.
+    std::unique_ptr<QmlWarningTrap> trap;
 
     // A small view written for one check, loaded in the themed frame.
     QUrl probe(const QString &name, const QString &body)
@@ -55,6 +57,13 @@ private:
     }
 
 private Q_SLOTS:
+    void initTestCase() { trap = std::make_unique<QmlWarningTrap>(); }
+    void cleanupTestCase()
+    {
+        expectNoQmlWarning();
+        trap.reset();
+    }
+
     void init()
     {
         ThemeController::instance().apply(AppThemeId::System);

@@ -34,7 +34,8 @@ Rectangle {
             text: root.label
             color: root.highlighted ? root.primary : AppInk.text
             font.family: AppTheme.fontFamily
-            font.pixelSize: 12.5
+            // 12.5 logical pixels: pixel sizes are whole numbers, points are not (96 dpi: 0.75 pt a pixel).
+            font.pointSize: 12.5 * 0.75
             font.weight: 600
         }
     }

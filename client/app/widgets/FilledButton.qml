@@ -12,6 +12,8 @@ Button {
     property color fill: AppTheme.filledButton.background
     property color shadowColor: Qt.rgba(AppTheme.burgundy.r, AppTheme.burgundy.g, AppTheme.burgundy.b, 0.35)
     readonly property var look: AppTheme.filledButton
+    // White on the divider-coloured fill would vanish: a disabled label takes the faded text colour.
+    readonly property color disabledForeground: Qt.rgba(AppInk.text.r, AppInk.text.g, AppInk.text.b, 0.38)
 
     implicitWidth: Math.max(look.minWidth, Math.min(look.maxWidth, implicitContentWidth + leftPadding + rightPadding))
     implicitHeight: Math.max(look.minHeight, Math.min(look.maxHeight, implicitContentHeight + topPadding + bottomPadding))
@@ -27,7 +29,8 @@ Button {
     Material.elevation: 0
 
     contentItem: Item {
-        implicitWidth: row.implicitWidth
+        // The natural width, so that the label is cut only when the button cannot grow.
+        implicitWidth: Math.ceil((glyph.visible ? glyph.width + row.spacing : 0) + label.implicitWidth)
         implicitHeight: row.implicitHeight
         Row {
             id: row
@@ -40,14 +43,15 @@ Button {
                 visible: control.iconName !== ""
                 name: control.iconName
                 size: control.iconSize
-                color: control.look.foreground
+                color: label.color
             }
             Label {
+                id: label
                 anchors.verticalCenter: parent.verticalCenter
                 width: Math.min(implicitWidth, row.parent.width - (glyph.visible ? glyph.width + row.spacing : 0))
                 text: control.text
                 font: control.font
-                color: control.look.foreground
+                color: control.enabled ? control.look.foreground : control.disabledForeground
                 elide: Text.ElideRight
                 maximumLineCount: 1
             }

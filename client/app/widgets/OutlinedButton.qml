@@ -27,7 +27,8 @@ Button {
     opacity: enabled ? 1 : 0.5
 
     contentItem: Item {
-        implicitWidth: row.implicitWidth
+        // The natural width, so that the label is cut only when the button cannot grow.
+        implicitWidth: Math.ceil((glyph.visible ? glyph.width + row.spacing : 0) + label.implicitWidth)
         implicitHeight: row.implicitHeight
         Row {
             id: row
@@ -42,6 +43,7 @@ Button {
                 color: control.foreground
             }
             Label {
+                id: label
                 anchors.verticalCenter: parent.verticalCenter
                 width: Math.min(implicitWidth, row.parent.width - (glyph.visible ? glyph.width + row.spacing : 0))
                 text: control.text

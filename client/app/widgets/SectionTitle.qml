@@ -11,17 +11,18 @@ Item {
     // The function the button runs; without one the button is drawn disabled.
     property var action: null
 
-    implicitWidth: titleColumn.implicitWidth + (button.visible ? button.implicitWidth + 12 : 0)
+    implicitWidth: titleText.implicitWidth + (button.visible ? button.implicitWidth + 12 : 0)
     implicitHeight: Math.max(titleColumn.implicitHeight, button.visible ? button.implicitHeight : 0)
 
     Column {
         id: titleColumn
         anchors.left: parent.left
         anchors.verticalCenter: parent.verticalCenter
-        width: Math.min(implicitWidth, root.width - (button.visible ? button.width + 12 : 0))
+        width: root.width - (button.visible ? button.width + 12 : 0)
         spacing: 5
         Text {
-            width: parent.width
+            id: titleText
+            width: Math.min(implicitWidth, parent.width)
             text: root.title
             color: AppInk.text
             font.family: AppTheme.fontFamily

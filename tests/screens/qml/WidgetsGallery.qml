@@ -13,36 +13,33 @@ Item {
         font.pixelSize: 11
     }
 
-    GridLayout {
+    Row {
         anchors.fill: parent
         anchors.margins: 24
-        columns: 2
-        columnSpacing: 32
-        rowSpacing: 20
+        spacing: 32
 
         // Column 1
-        ColumnLayout {
-            Layout.alignment: Qt.AlignTop
-            Layout.preferredWidth: 500
+        Column {
+            width: 500
             spacing: 14
 
             NuvexLogo {}
             ScreenHeader {
-                Layout.fillWidth: true
+                width: parent.width
                 title: "Keşfet"
                 subtitle: "Bugün kiminle tanışacaksın?"
                 trailing: ToolButton {
                     contentItem: AppIcon { name: "tune"; size: 22; color: AppTheme.burgundy }
                 }
             }
-            SectionTitle { Layout.fillWidth: true; title: "Sana özel topluluklar"; actionLabel: "Tümünü gör" }
-            SectionTitle { Layout.fillWidth: true; title: "Profil görünürlüğü" }
-            SectionTitle { Layout.fillWidth: true; title: "Hesap ve güvenlik"; actionLabel: "Düzenle"; action: () => {} }
+            SectionTitle { width: parent.width; title: "Sana özel topluluklar"; actionLabel: "Tümünü gör" }
+            SectionTitle { width: parent.width; title: "Profil görünürlüğü" }
+            SectionTitle { width: parent.width; title: "Hesap ve güvenlik"; actionLabel: "Düzenle"; action: () => {} }
 
             Caption { text: "PrimaryButton: enabled, icon, disabled (waiting label)" }
-            PrimaryButton { Layout.fillWidth: true; label: "Giriş yap"; action: () => {} }
-            PrimaryButton { Layout.fillWidth: true; label: "Öneri getir"; icon: "sparkle"; action: () => {} }
-            PrimaryButton { Layout.fillWidth: true; label: "Lütfen bekle…" }
+            PrimaryButton { width: parent.width; label: "Giriş yap"; action: () => {} }
+            PrimaryButton { width: parent.width; label: "Öneri getir"; icon: "sparkle"; action: () => {} }
+            PrimaryButton { width: parent.width; label: "Lütfen bekle…" }
             Caption { text: "SecondaryButton: enabled, disabled" }
             SecondaryButton { label: "Buz kırıcı önerileri"; icon: "waving_hand"; action: () => {} }
             SecondaryButton { label: "Buz kırıcı önerileri"; icon: "waving_hand" }
@@ -57,9 +54,8 @@ Item {
         }
 
         // Column 2
-        ColumnLayout {
-            Layout.alignment: Qt.AlignTop
-            Layout.fillWidth: true
+        Column {
+            width: 520
             spacing: 14
 
             Caption { text: "AvatarCircle: picture + online, initial, dotted i, emoji, empty name" }
@@ -76,7 +72,7 @@ Item {
 
             Caption { text: "TagPill: highlighted, plain" }
             Flow {
-                Layout.fillWidth: true
+                width: parent.width
                 spacing: 8
                 TagPill { icon: "verified_user"; label: "Topluluk onaylı"; highlighted: true }
                 TagPill { icon: "event"; label: "3 ortak etkinlik"; highlighted: true }
@@ -88,7 +84,7 @@ Item {
 
             Caption { text: "SettingsTile" }
             AppCard {
-                Layout.fillWidth: true
+                width: parent.width
                 implicitHeight: tiles.implicitHeight + 2 * padding
                 padding: 4
                 Column {
@@ -102,7 +98,7 @@ Item {
 
             Caption { text: "EmptyState" }
             EmptyState {
-                Layout.fillWidth: true
+                width: parent.width
                 icon: "favorite_outline"
                 title: "Henüz eşleşme yok"
                 message: "Keşfette beğendiğin kişiler seni de beğenince burada görünür."

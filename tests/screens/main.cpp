@@ -20,14 +20,12 @@ Q_IMPORT_QML_PLUGIN(TolamiPlugin)
 
 using namespace Qt::StringLiterals;
 
-ScreenRegistry &ScreenRegistry::instance()
-{
+ScreenRegistry &ScreenRegistry::instance() {
     static ScreenRegistry registry;
     return registry;
 }
 
-int main(int argc, char *argv[])
-{
+int main(int argc, char *argv[]) {
     QApplication app(argc, argv);
     QApplication::setOrganizationName(u"TolamiScreens"_s);
     QApplication::setApplicationName(u"TolamiScreens"_s);
@@ -37,7 +35,8 @@ int main(int argc, char *argv[])
 
     QCommandLineParser args;
     args.addOption({u"out"_s, u"Folder of the pictures."_s, u"dir"_s, u"build/screens"_s});
-    args.addOption({u"themes"_s, u"Themes, comma-separated."_s, u"names"_s, u"system,bordo,okyanus,orman,gece"_s});
+    args.addOption(
+        {u"themes"_s, u"Themes, comma-separated."_s, u"names"_s, u"system,bordo,okyanus,orman,gece"_s});
     args.addOption({u"only"_s, u"Only states whose name contains this."_s, u"text"_s});
     args.process(app);
 
@@ -57,15 +56,18 @@ int main(int argc, char *argv[])
 
             ViewHarness view(state.view, state.properties ? state.properties() : QVariantMap{}, state.size);
             if (!view.ok() || !view.item()) {
-                std::fprintf(stderr, "FAIL %s-%s: the view did not load\n", qPrintable(state.name), qPrintable(themeName));
+                std::fprintf(stderr, "FAIL %s-%s: the view did not load\n", qPrintable(state.name),
+                             qPrintable(themeName));
                 ++failures;
                 continue;
             }
             if (state.prepare) state.prepare(view.item());
-            const QString path = savePng(view.grab(state.settleMs), args.value(u"out"_s), state.name + u'-' + themeName);
+            const QString path =
+                savePng(view.grab(state.settleMs), args.value(u"out"_s), state.name + u'-' + themeName);
             const QStringList warnings = QmlWarningTrap::warnings();
             if (!warnings.isEmpty()) {
-                std::fprintf(stderr, "FAIL %s-%s: QML warnings\n", qPrintable(state.name), qPrintable(themeName));
+                std::fprintf(stderr, "FAIL %s-%s: QML warnings\n", qPrintable(state.name),
+                             qPrintable(themeName));
                 ++failures;
                 continue;
             }

@@ -18,8 +18,8 @@
 #include <functional>
 
 struct ScreenState {
-    QString name = {}; // file name stem: <name>-<theme>.png
-    QUrl view = {};    // the view loaded in the themed frame
+    QString name = {};                            // file name stem: <name>-<theme>.png
+    QUrl view = {};                               // the view loaded in the themed frame
     std::function<QVariantMap()> properties = {}; // its initial properties (built per theme)
     QSize size{1100, 760};
     std::function<void(QObject *view)> prepare = {}; // runs after loading, before the picture

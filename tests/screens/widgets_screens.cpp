@@ -12,8 +12,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 // Serves the avatar picture of the gallery as if it came from the API.
-QVariantMap withPicture()
-{
+QVariantMap withPicture() {
     static PictureServer *server = [] {
         auto *s = new PictureServer;
         s->serve(u"/media/ayse.png"_s, PictureServer::portraitPng(160));
@@ -24,8 +23,7 @@ QVariantMap withPicture()
     return {};
 }
 
-QCoro::Task<> askInGallery(Ui *ui)
-{
+QCoro::Task<> askInGallery(Ui *ui) {
     DialogSpec spec;
     spec.title = u"Hesabı sil"_s;
     spec.text = u"Bu işlem geri alınamaz."_s;
@@ -56,7 +54,10 @@ const ScreenRegistration controls{{
 const ScreenRegistration frame{{
     .name = u"frame-dialog"_s,
     .view = QUrl(u"qrc:/screens/qml/FrameGallery.qml"_s),
-    .properties = [] { return QVariantMap{{u"ui"_s, QVariant::fromValue(new Ui)}}; },
+    .properties =
+        [] {
+            return QVariantMap{{u"ui"_s, QVariant::fromValue(new Ui)}};
+        },
     .size = {900, 640},
     .prepare =
         [](QObject *view) {

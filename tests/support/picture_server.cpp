@@ -7,18 +7,20 @@
 #include <QTcpSocket>
 
 PictureServer::PictureServer(QObject *parent)
-    : QObject(parent)
-{
+    : QObject(parent) {
     m_server.listen(QHostAddress::LocalHost, 0);
     connect(&m_server, &QTcpServer::newConnection, this, &PictureServer::onConnection);
 }
 
-QString PictureServer::origin() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()); }
+QString PictureServer::origin() const {
+    return QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort());
+}
 
-void PictureServer::serve(const QString &path, const QByteArray &png) { m_files.insert(path, png); }
+void PictureServer::serve(const QString &path, const QByteArray &png) {
+    m_files.insert(path, png);
+}
 
-void PictureServer::onConnection()
-{
+void PictureServer::onConnection() {
     while (QTcpSocket *socket = m_server.nextPendingConnection()) {
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         auto buffer = std::make_shared<QByteArray>();
@@ -33,13 +35,16 @@ void PictureServer::onConnection()
             r.path = QString::fromUtf8(first.value(1));
             for (qsizetype i = 1; i < lines.size(); ++i) {
                 const qsizetype colon = lines[i].indexOf(':');
-                if (colon > 0) r.headers.insert(lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed());
+                if (colon > 0)
+                    r.headers.insert(lines[i].left(colon).trimmed().toLower(),
+                                     lines[i].mid(colon + 1).trimmed());
             }
             m_requests.append(r);
             const auto file = m_files.constFind(r.path.section(u'?', 0, 0));
             QByteArray answer;
             if (file != m_files.cend()) {
-                answer = "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nCache-Control: no-store\r\nContent-Length: " +
+                answer = "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nCache-Control: "
+                         "no-store\r\nContent-Length: " +
                          QByteArray::number(file->size()) + "\r\nConnection: close\r\n\r\n" + *file;
             } else {
                 answer = "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
@@ -51,8 +56,7 @@ void PictureServer::onConnection()
     }
 }
 
-QByteArray PictureServer::portraitPng(int side)
-{
+QByteArray PictureServer::portraitPng(int side) {
     QImage image(side, side, QImage::Format_ARGB32);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);

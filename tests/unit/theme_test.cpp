@@ -25,21 +25,20 @@ private:
     AppInk &ink = AppInk::instance();
 
 private Q_SLOTS:
-    void init()
-    {
+    void init() {
         themes.apply(AppThemeId::System);
         AppTheme::instance().finishFade();
     }
 
-    void namesAndLabels()
-    {
+    void namesAndLabels() {
         const QStringList names{u"system"_s, u"bordo"_s, u"okyanus"_s, u"orman"_s, u"gece"_s};
-        QCOMPARE(themes.labels(), (QStringList{u"Sistem"_s, u"Bordo"_s, u"Okyanus"_s, u"Orman"_s, u"Gece"_s}));
-        for (int i = 0; i < theme::count; ++i) QCOMPARE(theme::name(AppThemeId(i)), names[i]);
+        QCOMPARE(themes.labels(),
+                 (QStringList{u"Sistem"_s, u"Bordo"_s, u"Okyanus"_s, u"Orman"_s, u"Gece"_s}));
+        for (int i = 0; i < theme::count; ++i)
+            QCOMPARE(theme::name(AppThemeId(i)), names[i]);
     }
 
-    void restore_data()
-    {
+    void restore_data() {
         QTest::addColumn<QString>("stored"); // "<absent>" for no value
         QTest::addColumn<AppThemeId>("before");
         QTest::addColumn<AppThemeId>("expected");
@@ -54,8 +53,7 @@ private Q_SLOTS:
         QTest::newRow("absent at start") << u"<absent>"_s << AppThemeId::System << AppThemeId::System;
     }
 
-    void restore()
-    {
+    void restore() {
         QFETCH(QString, stored);
         QFETCH(AppThemeId, before);
         QFETCH(AppThemeId, expected);
@@ -72,8 +70,7 @@ private Q_SLOTS:
         QCOMPARE(ink.bubble().rgba(), values.bubble);
     }
 
-    void selectRedrawsThenStores()
-    {
+    void selectRedrawsThenStores() {
         auto storage = SecureStorage::inMemory();
         QSignalSpy redraws(&themes, &ThemeController::currentChanged);
 
@@ -92,8 +89,7 @@ private Q_SLOTS:
         QCOMPARE(ink.text().rgba(), 0xFF272329u);
     }
 
-    void selectSurvivesAFailingWrite()
-    {
+    void selectSurvivesAFailingWrite() {
         auto storage = SecureStorage::inMemory();
         test::await(storage->write(u"theme_id"_s, u"okyanus"_s));
         storage->setFailingForTesting(false, true);
@@ -105,8 +101,7 @@ private Q_SLOTS:
         QCOMPARE(test::await(storage->read(u"theme_id"_s)), std::optional<QString>(u"okyanus"_s));
     }
 
-    void inkValues_data()
-    {
+    void inkValues_data() {
         QTest::addColumn<AppThemeId>("id");
         QTest::addColumn<QList<uint>>("values"); // text, subtle, divider, bubble
         const QList<uint> light{0xFF272329, 0xFF5F555A, 0xFFF4E9D7, 0xFFFFFFFF};
@@ -114,21 +109,21 @@ private Q_SLOTS:
         QTest::newRow("bordo") << AppThemeId::Bordo << light;
         QTest::newRow("okyanus") << AppThemeId::Okyanus << light;
         QTest::newRow("orman") << AppThemeId::Orman << light;
-        QTest::newRow("gece") << AppThemeId::Gece << QList<uint>{0xFFF0EAE6, 0xFFB9AEAC, 0xFF3A3340, 0xFF38303F};
+        QTest::newRow("gece") << AppThemeId::Gece
+                              << QList<uint>{0xFFF0EAE6, 0xFFB9AEAC, 0xFF3A3340, 0xFF38303F};
     }
 
-    void inkValues()
-    {
+    void inkValues() {
         QFETCH(AppThemeId, id);
         QFETCH(QList<uint>, values);
         themes.apply(AppThemeId::Gece == id ? AppThemeId::Bordo : AppThemeId::Gece);
         themes.apply(id);
-        QCOMPARE((QList<uint>{ink.text().rgba(), ink.subtle().rgba(), ink.divider().rgba(), ink.bubble().rgba()}),
-                 values);
+        QCOMPARE(
+            (QList<uint>{ink.text().rgba(), ink.subtle().rgba(), ink.divider().rgba(), ink.bubble().rgba()}),
+            values);
     }
 
-    void palettes_data()
-    {
+    void palettes_data() {
         QTest::addColumn<AppThemeId>("id");
         // primary, background, card, navigation, onBar, field, outline, notice
         QTest::addColumn<QList<uint>>("colors");
@@ -138,21 +133,20 @@ private Q_SLOTS:
         QTest::newRow("system") << AppThemeId::System << bordo << false;
         QTest::newRow("bordo") << AppThemeId::Bordo << bordo << false;
         QTest::newRow("okyanus") << AppThemeId::Okyanus
-                                 << QList<uint>{0xFF0E7C7B, 0xFFEAF4F3, 0xFFFFFFFF, 0xFFFFFFFF, 0xFF272329, 0xFFFFFFFF,
-                                                0xFFD3E6E4, 0xFF123B3B}
+                                 << QList<uint>{0xFF0E7C7B, 0xFFEAF4F3, 0xFFFFFFFF, 0xFFFFFFFF,
+                                                0xFF272329, 0xFFFFFFFF, 0xFFD3E6E4, 0xFF123B3B}
                                  << false;
         QTest::newRow("orman") << AppThemeId::Orman
-                               << QList<uint>{0xFF3F7A44, 0xFFEFF4EA, 0xFFFFFFFF, 0xFFFFFFFF, 0xFF272329, 0xFFFFFFFF,
-                                              0xFFD9E5CF, 0xFF1E3320}
+                               << QList<uint>{0xFF3F7A44, 0xFFEFF4EA, 0xFFFFFFFF, 0xFFFFFFFF,
+                                              0xFF272329, 0xFFFFFFFF, 0xFFD9E5CF, 0xFF1E3320}
                                << false;
         QTest::newRow("gece") << AppThemeId::Gece
-                              << QList<uint>{0xFF7A1F3D, 0xFF211C24, 0xFF2B2530, 0xFF262027, 0xFFFFFFFF, 0xFF2C2631,
-                                             0xFF3A3340, 0xFF332C38}
+                              << QList<uint>{0xFF7A1F3D, 0xFF211C24, 0xFF2B2530, 0xFF262027,
+                                             0xFFFFFFFF, 0xFF2C2631, 0xFF3A3340, 0xFF332C38}
                               << true;
     }
 
-    void palettes()
-    {
+    void palettes() {
         QFETCH(AppThemeId, id);
         QFETCH(QList<uint>, colors);
         QFETCH(bool, dark);
@@ -180,20 +174,19 @@ private Q_SLOTS:
         QVERIFY(g.primary != s.primary); // the seed is not simply copied: the tonal rule ran
     }
 
-    void generatedTableHasEveryRole()
-    {
+    void generatedTableHasEveryRole() {
         int roles = 0;
 #define TOLAMI_COUNT_ROLE(role) ++roles;
         TOLAMI_SCHEME_ROLES(TOLAMI_COUNT_ROLE)
 #undef TOLAMI_COUNT_ROLE
         QCOMPARE(roles, generated::schemeRoleCount);
         // Every role of the gadget is one of the generated ones plus the brightness flag.
-        QCOMPARE(ColorScheme::staticMetaObject.propertyCount() - ColorScheme::staticMetaObject.propertyOffset(),
+        QCOMPARE(ColorScheme::staticMetaObject.propertyCount() -
+                     ColorScheme::staticMetaObject.propertyOffset(),
                  roles + 1);
     }
 
-    void componentTable()
-    {
+    void componentTable() {
         const ThemeLook bordo = buildAppTheme(AppThemeId::Bordo);
         const ThemeLook system = buildAppTheme(AppThemeId::System);
         QCOMPARE(system.palette, bordo.palette);
@@ -209,8 +202,8 @@ private Q_SLOTS:
         QVERIFY(gece.appBar.titleAtStart);
 
         const ComponentStyle &filled = bordo.filledButton;
-        QCOMPARE((QList<qreal>{filled.minWidth, filled.minHeight, filled.maxWidth, filled.maxHeight, filled.radius,
-                               filled.fontSize, filled.letterSpacing, filled.elevation}),
+        QCOMPARE((QList<qreal>{filled.minWidth, filled.minHeight, filled.maxWidth, filled.maxHeight,
+                               filled.radius, filled.fontSize, filled.letterSpacing, filled.elevation}),
                  (QList<qreal>{160, 52, 480, 56, 18, 15, 0.1, 2}));
         QCOMPARE(filled.fontWeight, 700);
         const ComponentStyle &outlined = bordo.outlinedButton;
@@ -270,15 +263,15 @@ private Q_SLOTS:
         QCOMPARE(qRound(orman.slider.overlay.alphaF() * 100), 12);
     }
 
-    void frameFadesOver200ms()
-    {
+    void frameFadesOver200ms() {
         AppTheme &frame = AppTheme::instance();
         QSignalSpy redraws(&frame, &AppTheme::changed);
         themes.apply(AppThemeId::Gece);
         QVERIFY(frame.animating());
         QVERIFY(frame.dark()); // dark mode switches at once, colours fade
         QCOMPARE(frame.target().windowBackground.rgba(), 0xFF211C24u);
-        QTRY_VERIFY_WITH_TIMEOUT(redraws.size() > 1 && frame.look().windowBackground.rgba() != 0xFFFFF8EEu, 150);
+        QTRY_VERIFY_WITH_TIMEOUT(redraws.size() > 1 && frame.look().windowBackground.rgba() != 0xFFFFF8EEu,
+                                 150);
         QVERIFY(frame.look().windowBackground.rgba() != 0xFF211C24u || !frame.animating());
         QTRY_VERIFY_WITH_TIMEOUT(!frame.animating(), 400);
         QCOMPARE(frame.background().rgba(), 0xFF211C24u);

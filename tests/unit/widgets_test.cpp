@@ -22,14 +22,17 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-QUrl widget(const QString &name) { return QUrl(u"qrc:/qt/qml/Tolami/app/widgets/"_s + name + u".qml"_s); }
+QUrl widget(const QString &name) {
+    return QUrl(u"qrc:/qt/qml/Tolami/app/widgets/"_s + name + u".qml"_s);
+}
 
-template <class T = QQuickItem> T *child(QObject *root, const QString &name)
-{
+template <class T = QQuickItem> T *child(QObject *root, const QString &name) {
     return root ? root->findChild<T *>(name) : nullptr;
 }
 
-QPointF centreOf(QQuickItem *item) { return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)); }
+QPointF centreOf(QQuickItem *item) {
+    return item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+}
 } // namespace
 
 class WidgetsTest : public QObject {
@@ -41,16 +44,14 @@ private:
     std::unique_ptr<QmlWarningTrap> trap;
 
     // A small view written for one check, loaded in the themed frame.
-    QUrl probe(const QString &name, const QString &body)
-    {
+    QUrl probe(const QString &name, const QString &body) {
         QFile f(probes.filePath(name + u".qml"_s));
         if (!f.open(QIODevice::WriteOnly)) return {};
         f.write("import QtQuick\nimport Tolami\n" + body.toUtf8());
         return QUrl::fromLocalFile(f.fileName());
     }
 
-    void expectNoQmlWarning()
-    {
+    void expectNoQmlWarning() {
         const QStringList w = QmlWarningTrap::warnings();
         QmlWarningTrap::clear();
         QVERIFY2(w.isEmpty(), qPrintable(w.join(u'\n')));
@@ -58,14 +59,12 @@ private:
 
 private Q_SLOTS:
     void initTestCase() { trap = std::make_unique<QmlWarningTrap>(); }
-    void cleanupTestCase()
-    {
+    void cleanupTestCase() {
         expectNoQmlWarning();
         trap.reset();
     }
 
-    void init()
-    {
+    void init() {
         ThemeController::instance().apply(AppThemeId::System);
         AppTheme::instance().finishFade();
         Session::instance().clear();
@@ -73,8 +72,7 @@ private Q_SLOTS:
         QmlWarningTrap::clear();
     }
 
-    void initial_data()
-    {
+    void initial_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("initial");
         QTest::newRow("empty name") << QString() << u"?"_s;
@@ -89,15 +87,13 @@ private Q_SLOTS:
         QTest::newRow("skin tone kept") << u"👋🏽selam"_s << u"👋🏽"_s;
     }
 
-    void initial()
-    {
+    void initial() {
         QFETCH(QString, name);
         QFETCH(QString, initial);
         QCOMPARE(widgets::initialOf(name), initial);
     }
 
-    void upperCase_data()
-    {
+    void upperCase_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("upper");
         QTest::newRow("label") << u"Mesafe"_s << u"MESAFE"_s;
@@ -105,15 +101,13 @@ private Q_SLOTS:
         QTest::newRow("Turkish letters") << u"çığır öğüş"_s << u"ÇIĞIR ÖĞÜŞ"_s;
     }
 
-    void upperCase()
-    {
+    void upperCase() {
         QFETCH(QString, text);
         QFETCH(QString, upper);
         QCOMPARE(widgets::upperCase(text), upper);
     }
 
-    void everyIconIsBundled()
-    {
+    void everyIconIsBundled() {
         for (const auto name : appIconNames) {
             const QString n = QString::fromUtf16(name.data(), name.size());
             QVERIFY2(QFile::exists(u":/qt/qml/Tolami/app/theme/icons/"_s + n + u".svg"_s), qPrintable(n));
@@ -122,44 +116,49 @@ private Q_SLOTS:
         QVERIFY(!AppIcon::exists(u"no_such_icon"_s));
     }
 
-    void widgetLoads_data()
-    {
+    void widgetLoads_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QVariantMap>("properties");
         QTest::newRow("PrimaryButton") << u"PrimaryButton"_s << QVariantMap{{u"label"_s, u"Giriş yap"_s}};
         QTest::newRow("SecondaryButton")
-            << u"SecondaryButton"_s << QVariantMap{{u"label"_s, u"Buz kırıcı önerileri"_s}, {u"icon"_s, u"waving_hand"_s}};
-        QTest::newRow("AvatarCircle") << u"AvatarCircle"_s
-                                      << QVariantMap{{u"displayName"_s, u"Ayşe"_s}, {u"size"_s, 76}, {u"online"_s, true}};
+            << u"SecondaryButton"_s
+            << QVariantMap{{u"label"_s, u"Buz kırıcı önerileri"_s}, {u"icon"_s, u"waving_hand"_s}};
+        QTest::newRow("AvatarCircle")
+            << u"AvatarCircle"_s
+            << QVariantMap{{u"displayName"_s, u"Ayşe"_s}, {u"size"_s, 76}, {u"online"_s, true}};
         QTest::newRow("EmptyState") << u"EmptyState"_s
                                     << QVariantMap{{u"icon"_s, u"favorite_outline"_s},
                                                    {u"title"_s, u"Henüz eşleşme yok"_s},
                                                    {u"message"_s, u"Keşfette beğen"_s}};
-        QTest::newRow("SectionTitle") << u"SectionTitle"_s
-                                      << QVariantMap{{u"title"_s, u"Sana özel topluluklar"_s},
-                                                     {u"actionLabel"_s, u"Tümünü gör"_s}};
+        QTest::newRow("SectionTitle")
+            << u"SectionTitle"_s
+            << QVariantMap{{u"title"_s, u"Sana özel topluluklar"_s}, {u"actionLabel"_s, u"Tümünü gör"_s}};
         QTest::newRow("NuvexLogo") << u"NuvexLogo"_s << QVariantMap{};
         QTest::newRow("TagPill") << u"TagPill"_s
-                                 << QVariantMap{{u"icon"_s, u"verified_user"_s}, {u"label"_s, u"Topluluk onaylı"_s},
+                                 << QVariantMap{{u"icon"_s, u"verified_user"_s},
+                                                {u"label"_s, u"Topluluk onaylı"_s},
                                                 {u"highlighted"_s, true}};
-        QTest::newRow("ScreenHeader") << u"ScreenHeader"_s
-                                      << QVariantMap{{u"title"_s, u"Keşfet"_s},
-                                                     {u"subtitle"_s, u"Bugün kiminle tanışacaksın?"_s}};
+        QTest::newRow("ScreenHeader")
+            << u"ScreenHeader"_s
+            << QVariantMap{{u"title"_s, u"Keşfet"_s}, {u"subtitle"_s, u"Bugün kiminle tanışacaksın?"_s}};
         QTest::newRow("SettingsTile") << u"SettingsTile"_s
-                                      << QVariantMap{{u"icon"_s, u"shield"_s}, {u"title"_s, u"Güvenlik merkezi"_s},
+                                      << QVariantMap{{u"icon"_s, u"shield"_s},
+                                                     {u"title"_s, u"Güvenlik merkezi"_s},
                                                      {u"subtitle"_s, u"Engelleme, bildirim ve doğrulama"_s}};
-        QTest::newRow("SectionLabel") << u"SectionLabel"_s
-                                      << QVariantMap{{u"icon"_s, u"social_distance"_s}, {u"label"_s, u"Mesafe"_s}};
+        QTest::newRow("SectionLabel")
+            << u"SectionLabel"_s << QVariantMap{{u"icon"_s, u"social_distance"_s}, {u"label"_s, u"Mesafe"_s}};
         QTest::newRow("AppTextField") << u"AppTextField"_s << QVariantMap{{u"label"_s, u"E-posta"_s}};
-        QTest::newRow("AppSlider") << u"AppSlider"_s << QVariantMap{{u"from"_s, 1}, {u"to"_s, 100}, {u"value"_s, 25}};
-        QTest::newRow("AppChip") << u"AppChip"_s << QVariantMap{{u"text"_s, u"Müzik"_s}, {u"selected"_s, true}};
-        QTest::newRow("AppBar") << u"AppBar"_s << QVariantMap{{u"title"_s, u"Ayarlar"_s}, {u"showBack"_s, true}};
+        QTest::newRow("AppSlider") << u"AppSlider"_s
+                                   << QVariantMap{{u"from"_s, 1}, {u"to"_s, 100}, {u"value"_s, 25}};
+        QTest::newRow("AppChip") << u"AppChip"_s
+                                 << QVariantMap{{u"text"_s, u"Müzik"_s}, {u"selected"_s, true}};
+        QTest::newRow("AppBar") << u"AppBar"_s
+                                << QVariantMap{{u"title"_s, u"Ayarlar"_s}, {u"showBack"_s, true}};
         QTest::newRow("NavigationBar") << u"NavigationBar"_s << QVariantMap{};
         QTest::newRow("AppCard") << u"AppCard"_s << QVariantMap{};
     }
 
-    void widgetLoads()
-    {
+    void widgetLoads() {
         QFETCH(QString, name);
         QFETCH(QVariantMap, properties);
         for (const AppThemeId id : {AppThemeId::System, AppThemeId::Gece}) {
@@ -172,16 +171,14 @@ private Q_SLOTS:
         }
     }
 
-    void unknownIconIsReported()
-    {
+    void unknownIconIsReported() {
         ViewHarness view(probe(u"UnknownIcon"_s, u"AppIcon { name: \"no_such_icon\" }"_s), {}, {100, 100});
         QVERIFY(view.ok());
         QVERIFY(QmlWarningTrap::warnings().join(u' ').contains(u"no_such_icon"_s));
         QmlWarningTrap::clear();
     }
 
-    void primaryButtonWithoutActionIsDisabled()
-    {
+    void primaryButtonWithoutActionIsDisabled() {
         ViewHarness view(probe(u"Buttons"_s, uR"(
 Item {
     property int presses: 0
@@ -215,8 +212,7 @@ Item {
         expectNoQmlWarning();
     }
 
-    void sectionTitleButtonOnlyWithALabel()
-    {
+    void sectionTitleButtonOnlyWithALabel() {
         ViewHarness view(probe(u"Titles"_s, uR"(
 Column {
     width: 400
@@ -234,8 +230,7 @@ Column {
         expectNoQmlWarning();
     }
 
-    void avatarInitial()
-    {
+    void avatarInitial() {
         ViewHarness view(probe(u"Initials"_s, uR"(
 Row {
     AvatarCircle { objectName: "empty"; displayName: "" }
@@ -246,12 +241,12 @@ Row {
         QVERIFY(view.ok());
         QCOMPARE(child(child(view.item(), u"empty"_s), u"initial"_s)->property("text").toString(), u"?"_s);
         QCOMPARE(child(child(view.item(), u"ilker"_s), u"initial"_s)->property("text").toString(), u"I"_s);
-        QCOMPARE(child(child(view.item(), u"pictureless"_s), u"initial"_s)->property("text").toString(), u"Ö"_s);
+        QCOMPARE(child(child(view.item(), u"pictureless"_s), u"initial"_s)->property("text").toString(),
+                 u"Ö"_s);
         expectNoQmlWarning();
     }
 
-    void themeChangeRedrawsInk()
-    {
+    void themeChangeRedrawsInk() {
         ViewHarness view(probe(u"Ink"_s, uR"(
 Column {
     width: 400
@@ -274,8 +269,7 @@ Column {
         expectNoQmlWarning();
     }
 
-    void sessionHeadersOnlyToTheApiOrigin()
-    {
+    void sessionHeadersOnlyToTheApiOrigin() {
         PictureServer server;
         server.serve(u"/media/a.png"_s, PictureServer::portraitPng(32));
         Session::instance().setApiBase(server.origin());
@@ -308,32 +302,34 @@ Row {
         QTRY_COMPARE(status(u"tile"_s), int(NetworkImage::Ready));
 
         QHash<QString, PictureServer::Request> byPath;
-        for (const auto &r : server.requests()) byPath.insert(r.path, r);
-        QCOMPARE(byPath.value(u"/media/a.png"_s).headers.value("authorization"), QByteArray("Bearer tok-123"));
-        QCOMPARE(byPath.value(u"/media/none.png"_s).headers.value("authorization"), QByteArray("Bearer tok-123"));
+        for (const auto &r : server.requests())
+            byPath.insert(r.path, r);
+        QCOMPARE(byPath.value(u"/media/a.png"_s).headers.value("authorization"),
+                 QByteArray("Bearer tok-123"));
+        QCOMPARE(byPath.value(u"/media/none.png"_s).headers.value("authorization"),
+                 QByteArray("Bearer tok-123"));
         QVERIFY(!byPath.value(u"/media/a.png?foreign"_s).headers.contains("authorization"));
         QVERIFY(!byPath.value(u"/media/a.png?pin"_s).headers.contains("authorization"));
         QVERIFY(!byPath.value(u"/media/a.png?tile"_s).headers.contains("authorization"));
-        QCOMPARE(byPath.value(u"/media/a.png?tile"_s).headers.value("user-agent"), QByteArray("TolamiTest/1.0"));
+        QCOMPARE(byPath.value(u"/media/a.png?tile"_s).headers.value("user-agent"),
+                 QByteArray("TolamiTest/1.0"));
         // A picture shown by URL hides the initial even when it fails: the plain circle remains.
         QVERIFY(!child(child(view.item(), u"missing"_s), u"initial"_s)->isVisible());
         expectNoQmlWarning();
     }
 
-    void noAuthorisationWhenSignedOut()
-    {
+    void noAuthorisationWhenSignedOut() {
         PictureServer server;
         server.serve(u"/media/b.png"_s, PictureServer::portraitPng(16));
         Session::instance().setApiBase(server.origin());
-        ViewHarness view(widget(u"AvatarCircle"_s), {{u"displayName"_s, u"Ece"_s}, {u"avatarUrl"_s, u"/media/b.png"_s}},
-                         {60, 60});
+        ViewHarness view(widget(u"AvatarCircle"_s),
+                         {{u"displayName"_s, u"Ece"_s}, {u"avatarUrl"_s, u"/media/b.png"_s}}, {60, 60});
         QVERIFY(view.ok());
         QTRY_COMPARE(server.requests().size(), 1);
         QVERIFY(!server.requests().constFirst().headers.contains("authorization"));
     }
 
-    void origins_data()
-    {
+    void origins_data() {
         QTest::addColumn<QString>("url");
         QTest::addColumn<bool>("same");
         QTest::newRow("same") << u"https://api.example.test/v1/a.png"_s << true;
@@ -346,14 +342,14 @@ Row {
         QTest::newRow("user info trick") << u"https://api.example.test@evil.test/a.png"_s << false;
     }
 
-    void origins()
-    {
+    void origins() {
         QFETCH(QString, url);
         QFETCH(bool, same);
         Session::instance().setApiBase(u"https://api.example.test"_s);
         Session::instance().setAccessToken(u"tok"_s);
         QCOMPARE(NetworkImages::sameOrigin(QUrl(url), QUrl(u"https://api.example.test"_s)), same);
-        const QNetworkRequest r = NetworkImages::instance().request(QUrl(url), NetworkImages::Kind::WithSession);
+        const QNetworkRequest r =
+            NetworkImages::instance().request(QUrl(url), NetworkImages::Kind::WithSession);
         QCOMPARE(r.hasRawHeader("authorization"), same);
     }
 };

@@ -15,24 +15,21 @@ namespace {
 constexpr qint64 diskCacheBytes = 100 * 1024 * 1024;
 constexpr int decodedCacheBytes = 64 * 1024 * 1024;
 
-int defaultPort(const QString &scheme)
-{
+int defaultPort(const QString &scheme) {
     if (scheme == u"https"_s) return 443;
     if (scheme == u"http"_s) return 80;
     return -1;
 }
 } // namespace
 
-NetworkImages &NetworkImages::instance()
-{
+NetworkImages &NetworkImages::instance() {
     static auto *images = new NetworkImages; // process-wide, lives on the UI thread
     return *images;
 }
 
 NetworkImages::NetworkImages()
     : m_network(new QNetworkAccessManager(this))
-    , m_decoded(decodedCacheBytes)
-{
+    , m_decoded(decodedCacheBytes) {
     // Pictures only: the API's own requests go through their own manager, without this cache.
     auto *cache = new QNetworkDiskCache(m_network);
     cache->setCacheDirectory(QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + u"/images"_s);
@@ -40,16 +37,14 @@ NetworkImages::NetworkImages()
     m_network->setCache(cache);
 }
 
-bool NetworkImages::sameOrigin(const QUrl &a, const QUrl &b)
-{
+bool NetworkImages::sameOrigin(const QUrl &a, const QUrl &b) {
     if (!a.isValid() || !b.isValid() || a.host().isEmpty()) return false;
     const QString scheme = a.scheme().toLower();
     return scheme == b.scheme().toLower() && a.host() == b.host() &&
            a.port(defaultPort(scheme)) == b.port(defaultPort(scheme));
 }
 
-QNetworkRequest NetworkImages::request(const QUrl &url, Kind kind) const
-{
+QNetworkRequest NetworkImages::request(const QUrl &url, Kind kind) const {
     QNetworkRequest req(url);
     req.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::PreferCache);
     switch (kind) {
@@ -58,7 +53,8 @@ QNetworkRequest NetworkImages::request(const QUrl &url, Kind kind) const
     case Kind::WithSession: {
         const Session &session = Session::instance();
         if (!sameOrigin(url, QUrl(session.apiBase()))) break;
-        for (const auto &[name, value] : session.authHeaders()) req.setRawHeader(name, value);
+        for (const auto &[name, value] : session.authHeaders())
+            req.setRawHeader(name, value);
         // The token must not follow a redirect to another origin.
         req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
         break;
@@ -70,91 +66,83 @@ QNetworkRequest NetworkImages::request(const QUrl &url, Kind kind) const
     return req;
 }
 
-QImage NetworkImages::cached(const QString &key) const
-{
+QImage NetworkImages::cached(const QString &key) const {
     const QImage *image = m_decoded.object(key);
     return image ? *image : QImage();
 }
 
-void NetworkImages::remember(const QString &key, const QImage &image)
-{
+void NetworkImages::remember(const QString &key, const QImage &image) {
     const qsizetype bytes = image.sizeInBytes();
     if (bytes > 0 && bytes < decodedCacheBytes) m_decoded.insert(key, new QImage(image), int(bytes));
 }
 
 NetworkImage::NetworkImage(QQuickItem *parent)
-    : QQuickPaintedItem(parent)
-{
+    : QQuickPaintedItem(parent) {
     setAntialiasing(true);
 }
 
-NetworkImage::~NetworkImage() { cancel(); }
+NetworkImage::~NetworkImage() {
+    cancel();
+}
 
-void NetworkImage::setSource(const QString &source)
-{
+void NetworkImage::setSource(const QString &source) {
     if (m_source == source) return;
     m_source = source;
     if (isComponentComplete()) load();
     Q_EMIT sourceChanged();
 }
 
-void NetworkImage::setHeaders(Headers headers)
-{
+void NetworkImage::setHeaders(Headers headers) {
     if (m_headers == headers) return;
     m_headers = headers;
     if (isComponentComplete()) load();
     Q_EMIT headersChanged();
 }
 
-void NetworkImage::setFillMode(FillMode mode)
-{
+void NetworkImage::setFillMode(FillMode mode) {
     if (m_fillMode == mode) return;
     m_fillMode = mode;
     update();
     Q_EMIT fillModeChanged();
 }
 
-void NetworkImage::setRadius(qreal radius)
-{
+void NetworkImage::setRadius(qreal radius) {
     if (qFuzzyCompare(m_radius, radius)) return;
     m_radius = radius;
     update();
     Q_EMIT radiusChanged();
 }
 
-void NetworkImage::setMirror(bool mirror)
-{
+void NetworkImage::setMirror(bool mirror) {
     if (m_mirror == mirror) return;
     m_mirror = mirror;
     update();
     Q_EMIT mirrorChanged();
 }
 
-void NetworkImage::componentComplete()
-{
+void NetworkImage::componentComplete() {
     QQuickPaintedItem::componentComplete();
     load();
 }
 
-void NetworkImage::setStatus(Status status)
-{
+void NetworkImage::setStatus(Status status) {
     if (m_status == status) return;
     m_status = status;
     Q_EMIT statusChanged();
 }
 
-QString NetworkImage::cacheKey() const { return QString::number(int(m_headers)) + u' ' + m_source; }
+QString NetworkImage::cacheKey() const {
+    return QString::number(int(m_headers)) + u' ' + m_source;
+}
 
-void NetworkImage::cancel()
-{
+void NetworkImage::cancel() {
     if (!m_reply) return;
     disconnect(m_reply, nullptr, this, nullptr);
     m_reply->abort();
     m_reply = nullptr;
 }
 
-void NetworkImage::load()
-{
+void NetworkImage::load() {
     cancel();
     m_image = QImage();
     update();
@@ -185,8 +173,7 @@ void NetworkImage::load()
     });
 }
 
-void NetworkImage::paint(QPainter *painter)
-{
+void NetworkImage::paint(QPainter *painter) {
     if (m_image.isNull() || width() <= 0 || height() <= 0) return;
     const QRectF box(0, 0, width(), height());
     QSizeF drawn = m_image.size();

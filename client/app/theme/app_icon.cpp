@@ -14,23 +14,22 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-QString pathOf(const QString &name) { return u":/qt/qml/Tolami/app/theme/icons/"_s + name + u".svg"_s; }
+QString pathOf(const QString &name) {
+    return u":/qt/qml/Tolami/app/theme/icons/"_s + name + u".svg"_s;
+}
 } // namespace
 
 AppIcon::AppIcon(QQuickItem *parent)
-    : QQuickPaintedItem(parent)
-{
+    : QQuickPaintedItem(parent) {
     setImplicitSize(m_size, m_size);
     setAntialiasing(true);
 }
 
-bool AppIcon::exists(const QString &name)
-{
+bool AppIcon::exists(const QString &name) {
     return std::find(appIconNames.begin(), appIconNames.end(), QStringView(name)) != appIconNames.end();
 }
 
-void AppIcon::setName(const QString &name)
-{
+void AppIcon::setName(const QString &name) {
     if (m_name == name) return;
     m_name = name;
     if (isComponentComplete()) checkName();
@@ -38,8 +37,7 @@ void AppIcon::setName(const QString &name)
     Q_EMIT nameChanged();
 }
 
-void AppIcon::setSize(qreal size)
-{
+void AppIcon::setSize(qreal size) {
     if (qFuzzyCompare(m_size, size)) return;
     m_size = size;
     setImplicitSize(size, size);
@@ -47,28 +45,24 @@ void AppIcon::setSize(qreal size)
     Q_EMIT sizeChanged();
 }
 
-void AppIcon::setColor(const QColor &color)
-{
+void AppIcon::setColor(const QColor &color) {
     if (m_color == color) return;
     m_color = color;
     update();
     Q_EMIT colorChanged();
 }
 
-void AppIcon::componentComplete()
-{
+void AppIcon::componentComplete() {
     QQuickPaintedItem::componentComplete();
     checkName();
 }
 
-void AppIcon::checkName()
-{
+void AppIcon::checkName() {
     // A misspelt meaning is a programming error: say so where the view names it.
     if (!m_name.isEmpty() && !exists(m_name)) qmlWarning(this) << "AppIcon: no icon named " << m_name;
 }
 
-void AppIcon::paint(QPainter *painter)
-{
+void AppIcon::paint(QPainter *painter) {
     if (m_name.isEmpty() || !exists(m_name)) return;
     QSvgRenderer svg(pathOf(m_name));
     if (!svg.isValid()) return;

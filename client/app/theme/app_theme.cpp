@@ -10,53 +10,52 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-QColor withAlpha(QColor c, qreal alpha)
-{
+QColor withAlpha(QColor c, qreal alpha) {
     c.setAlphaF(float(alpha));
     return c;
 }
 
-QColor mix(const QColor &a, const QColor &b, qreal t)
-{
+QColor mix(const QColor &a, const QColor &b, qreal t) {
     const auto lerp = [t](float x, float y) { return x + (y - x) * float(t); };
-    return QColor::fromRgbF(lerp(a.redF(), b.redF()), lerp(a.greenF(), b.greenF()), lerp(a.blueF(), b.blueF()),
-                            lerp(a.alphaF(), b.alphaF()));
+    return QColor::fromRgbF(lerp(a.redF(), b.redF()), lerp(a.greenF(), b.greenF()),
+                            lerp(a.blueF(), b.blueF()), lerp(a.alphaF(), b.alphaF()));
 }
 
 // Fades every colour of a gadget from `a` to `b`; every other value is taken from `b`.
-template <class Gadget> Gadget mixColors(const Gadget &a, const Gadget &b, qreal t)
-{
+template <class Gadget> Gadget mixColors(const Gadget &a, const Gadget &b, qreal t) {
     Gadget out = b;
     const QMetaObject &mo = Gadget::staticMetaObject;
     for (int i = mo.propertyOffset(); i < mo.propertyCount(); ++i) {
         const QMetaProperty p = mo.property(i);
         if (p.metaType().id() != QMetaType::QColor) continue;
-        p.writeOnGadget(&out, mix(qvariant_cast<QColor>(p.readOnGadget(&a)), qvariant_cast<QColor>(p.readOnGadget(&b)), t));
+        p.writeOnGadget(&out, mix(qvariant_cast<QColor>(p.readOnGadget(&a)),
+                                  qvariant_cast<QColor>(p.readOnGadget(&b)), t));
     }
     return out;
 }
 
-ThemeLook mixLooks(const ThemeLook &a, const ThemeLook &b, qreal t)
-{
+ThemeLook mixLooks(const ThemeLook &a, const ThemeLook &b, qreal t) {
     ThemeLook out = b;
     out.palette = mixColors(a.palette, b.palette, t);
     out.scheme = mixColors(a.scheme, b.scheme, t);
     out.windowBackground = mix(a.windowBackground, b.windowBackground, t);
     ComponentStyle ThemeLook::*const components[] = {
-        &ThemeLook::appBar, &ThemeLook::filledButton,  &ThemeLook::outlinedButton, &ThemeLook::textButton,
-        &ThemeLook::textField, &ThemeLook::card,       &ThemeLook::chip,           &ThemeLook::navigationBar,
-        &ThemeLook::notice, &ThemeLook::dialog,        &ThemeLook::bottomSheet,    &ThemeLook::slider,
+        &ThemeLook::appBar,     &ThemeLook::filledButton,  &ThemeLook::outlinedButton,
+        &ThemeLook::textButton, &ThemeLook::textField,     &ThemeLook::card,
+        &ThemeLook::chip,       &ThemeLook::navigationBar, &ThemeLook::notice,
+        &ThemeLook::dialog,     &ThemeLook::bottomSheet,   &ThemeLook::slider,
     };
-    for (auto c : components) out.*c = mixColors(a.*c, b.*c, t);
+    for (auto c : components)
+        out.*c = mixColors(a.*c, b.*c, t);
     return out;
 }
 } // namespace
 
-QString registerAppFonts()
-{
+QString registerAppFonts() {
     static const QString family = [] {
         QDirIterator it(u":/qt/qml/Tolami/app/theme/fonts"_s, {u"*.ttf"_s});
-        while (it.hasNext()) QFontDatabase::addApplicationFont(it.next());
+        while (it.hasNext())
+            QFontDatabase::addApplicationFont(it.next());
         // "Avenir" is the house face; where the machine lacks it, the bundled Manrope stands in.
         const QString inUse = QFontDatabase::hasFamily(u"Avenir"_s) ? u"Avenir"_s : u"Manrope"_s;
         QFont f = QGuiApplication::font();
@@ -67,8 +66,7 @@ QString registerAppFonts()
     return family;
 }
 
-ThemeLook buildAppTheme(AppThemeId id)
-{
+ThemeLook buildAppTheme(AppThemeId id) {
     ThemeLook t;
     t.id = id;
     t.palette = Palette::of(id);
@@ -161,20 +159,17 @@ ThemeLook buildAppTheme(AppThemeId id)
     return t;
 }
 
-AppTheme &AppTheme::instance()
-{
+AppTheme &AppTheme::instance() {
     static auto *theme = new AppTheme; // process-wide, shared with QML
     return *theme;
 }
 
-AppTheme *AppTheme::create(QQmlEngine *, QJSEngine *)
-{
+AppTheme *AppTheme::create(QQmlEngine *, QJSEngine *) {
     QJSEngine::setObjectOwnership(&instance(), QJSEngine::CppOwnership);
     return &instance();
 }
 
-AppTheme::AppTheme()
-{
+AppTheme::AppTheme() {
     const ThemeLook start = buildAppTheme(ThemeController::instance().drawnId());
     m_from = m_target = m_shown = start;
     m_shown.fontFamily = m_target.fontFamily = registerAppFonts();
@@ -193,8 +188,7 @@ AppTheme::AppTheme()
     connect(&ThemeController::instance(), &ThemeController::currentChanged, this, &AppTheme::follow);
 }
 
-void AppTheme::follow()
-{
+void AppTheme::follow() {
     const AppThemeId id = ThemeController::instance().drawnId();
     if (id == m_target.id) return;
     m_fade.stop();
@@ -204,8 +198,7 @@ void AppTheme::follow()
     m_fade.start();
 }
 
-void AppTheme::finishFade()
-{
+void AppTheme::finishFade() {
     if (!animating()) return;
     m_fade.setCurrentTime(m_fade.duration());
     m_fade.stop();

@@ -4,8 +4,7 @@
 
 namespace {
 // Rows of the generated table: bordo, okyanus, orman, gece.
-int rowOf(AppThemeId id)
-{
+int rowOf(AppThemeId id) {
     switch (id) {
     case AppThemeId::Gece:
         return 3;
@@ -21,8 +20,7 @@ int rowOf(AppThemeId id)
 }
 } // namespace
 
-ColorScheme ColorScheme::generated(AppThemeId id)
-{
+ColorScheme ColorScheme::generated(AppThemeId id) {
     const auto &row = generated::schemes.at(rowOf(id));
     ColorScheme s;
     int i = 0;
@@ -33,8 +31,7 @@ ColorScheme ColorScheme::generated(AppThemeId id)
     return s;
 }
 
-ColorScheme ColorScheme::forTheme(AppThemeId id)
-{
+ColorScheme ColorScheme::forTheme(AppThemeId id) {
     const Palette p = Palette::of(id);
     ColorScheme s = generated(id);
     s.primary = p.primary;

@@ -20,41 +20,43 @@ constexpr std::array<Names, theme::count> table{{
 } // namespace
 
 namespace theme {
-QString name(AppThemeId id) { return QString::fromUtf16(table.at(int(id)).name); }
-QString label(AppThemeId id) { return QString::fromUtf16(table.at(int(id)).label); }
+QString name(AppThemeId id) {
+    return QString::fromUtf16(table.at(int(id)).name);
+}
+QString label(AppThemeId id) {
+    return QString::fromUtf16(table.at(int(id)).label);
+}
 
-AppThemeId fromName(const QString &n)
-{
+AppThemeId fromName(const QString &n) {
     for (int i = 0; i < count; ++i) {
         if (n == QStringView(table[i].name)) return AppThemeId(i);
     }
     return AppThemeId::System;
 }
 
-AppThemeId drawn(AppThemeId id) { return id == AppThemeId::System ? AppThemeId::Bordo : id; }
+AppThemeId drawn(AppThemeId id) {
+    return id == AppThemeId::System ? AppThemeId::Bordo : id;
+}
 } // namespace theme
 
-ThemeController &ThemeController::instance()
-{
+ThemeController &ThemeController::instance() {
     static auto *c = new ThemeController; // process-wide, shared with QML
     return *c;
 }
 
-QStringList ThemeController::labels() const
-{
+QStringList ThemeController::labels() const {
     QStringList out;
-    for (int i = 0; i < theme::count; ++i) out.append(theme::label(AppThemeId(i)));
+    for (int i = 0; i < theme::count; ++i)
+        out.append(theme::label(AppThemeId(i)));
     return out;
 }
 
-ThemeController *ThemeController::create(QQmlEngine *, QJSEngine *)
-{
+ThemeController *ThemeController::create(QQmlEngine *, QJSEngine *) {
     QJSEngine::setObjectOwnership(&instance(), QJSEngine::CppOwnership);
     return &instance();
 }
 
-void ThemeController::apply(AppThemeId id)
-{
+void ThemeController::apply(AppThemeId id) {
     // The ink follows the theme before anything redraws.
     AppInk::instance().apply(id);
     if (m_current == id) return;
@@ -62,15 +64,13 @@ void ThemeController::apply(AppThemeId id)
     Q_EMIT currentChanged();
 }
 
-QCoro::Task<> ThemeController::restore(SecureStorage &storage)
-{
+QCoro::Task<> ThemeController::restore(SecureStorage &storage) {
     const auto stored = co_await storage.read(QStringLiteral("theme_id"));
     if (stored) apply(theme::fromName(*stored));
     AppInk::instance().apply(m_current);
 }
 
-QCoro::Task<> ThemeController::select(SecureStorage &storage, AppThemeId id)
-{
+QCoro::Task<> ThemeController::select(SecureStorage &storage, AppThemeId id) {
     apply(id);
     try {
         co_await storage.write(QStringLiteral("theme_id"), theme::name(id));

@@ -3,8 +3,7 @@
 #include <QTextBoundaryFinder>
 
 namespace widgets {
-QString initialOf(const QString &name)
-{
+QString initialOf(const QString &name) {
     if (name.isEmpty()) return QStringLiteral("?");
     QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, name);
     const qsizetype end = graphemes.toNextBoundary();
@@ -13,5 +12,7 @@ QString initialOf(const QString &name)
 
 // QString::toUpper applies the Unicode default mapping, the same on every machine and in every
 // locale (i -> I, ö -> Ö, ß -> SS); the Turkish rule would turn i into İ.
-QString upperCase(const QString &text) { return text.toUpper(); }
+QString upperCase(const QString &text) {
+    return text.toUpper();
+}
 } // namespace widgets

@@ -4,6 +4,7 @@
 #include "services/api_client.h"
 #include "services/secure_storage.h"
 #include "services/session.h"
+#include "theme/app_theme.h"
 
 #include <QApplication>
 #include <QNetworkAccessManager>
@@ -21,6 +22,7 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("Tolami"));
     QApplication::setApplicationVersion(AppConfig::version());
     QQuickStyle::setStyle(QStringLiteral("Material"));
+    registerAppFonts();
 
     const AppConfig &config = AppConfig::built();
     Session::instance().setApiBase(config.apiBaseUrl);

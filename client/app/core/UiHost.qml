@@ -56,6 +56,26 @@ Item {
             modal: true
             focus: true
             title: spec.title
+            padding: 24
+            topPadding: 16
+
+            background: Rectangle {
+                color: AppTheme.dialog.background
+                radius: AppTheme.dialog.radius
+            }
+
+            header: Label {
+                visible: dialog.title !== ""
+                text: dialog.title
+                leftPadding: 24
+                rightPadding: 24
+                topPadding: 24
+                wrapMode: Text.Wrap
+                color: AppInk.text
+                font.family: AppTheme.fontFamily
+                font.pixelSize: 20
+                font.weight: 700
+            }
             closePolicy: spec.dismissible ? Popup.CloseOnEscape | Popup.CloseOnPressOutside : Popup.NoAutoClose
 
             Label {
@@ -63,17 +83,21 @@ Item {
                 text: dialog.spec.text
                 wrapMode: Text.Wrap
                 visible: text !== ""
+                color: AppInk.subtle
+                font.family: AppTheme.fontFamily
+                font.pixelSize: 14
+                lineHeight: 1.3
             }
 
             footer: DialogButtonBox {
+                padding: 12
+                background: Item {}
                 Repeater {
                     model: dialog.spec.keys
-                    delegate: Button {
+                    delegate: TextButton {
                         required property int index
                         required property string modelData
                         text: dialog.spec.labels[index]
-                        flat: true
-                        font.capitalization: Font.MixedCase
                         Accessible.name: text
                         onClicked: {
                             dialog.answer = modelData
@@ -101,12 +125,34 @@ Item {
 
             edge: Qt.BottomEdge
             width: host.width
-            height: Math.min(host.height * 0.9, Math.max(content.implicitHeight, host.height * 0.3))
+            height: Math.min(host.height * 0.9, Math.max(content.implicitHeight + content.y, host.height * 0.3))
             modal: true
+
+            // Card-coloured, rounded at the top only, with a drag handle.
+            background: Item {
+                clip: true
+                Rectangle {
+                    width: parent.width
+                    height: parent.height + AppTheme.bottomSheet.radius
+                    radius: AppTheme.bottomSheet.radius
+                    color: AppTheme.bottomSheet.background
+                }
+                Rectangle {
+                    visible: AppTheme.bottomSheet.handleShown
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    y: 12
+                    width: 32
+                    height: 4
+                    radius: 2
+                    color: AppTheme.bottomSheet.handle
+                }
+            }
 
             Loader {
                 id: content
-                anchors.fill: parent
+                y: 28
+                width: parent.width
+                height: parent.height - y
                 Component.onCompleted: setSource(sheet.view, { screen: sheet.screen })
             }
 
@@ -133,6 +179,13 @@ Item {
         width: Math.min(host.width - 32, 560)
         visible: host.ui.notice !== ""
         z: 100
+        padding: 16
+
+        // Floating above the bottom edge, in the theme's notice colour.
+        background: Rectangle {
+            radius: AppTheme.notice.radius
+            color: AppTheme.notice.background
+        }
 
         Column {
             width: parent.width
@@ -141,6 +194,9 @@ Item {
                 width: parent.width
                 text: host.ui.notice
                 wrapMode: Text.Wrap
+                color: AppTheme.notice.foreground
+                font.family: AppTheme.fontFamily
+                font.pixelSize: 14
             }
             ProgressBar {
                 width: parent.width

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QQmlEngine>
 #include <QString>
+#include <QStringList>
 
 #include <QCoro/QCoroTask>
 
@@ -35,6 +36,8 @@ class ThemeController : public QObject {
     Q_PROPERTY(AppThemeIdNs::Value current READ current NOTIFY currentChanged)
     Q_PROPERTY(AppThemeIdNs::Value drawn READ drawnId NOTIFY currentChanged)
     Q_PROPERTY(bool dark READ dark NOTIFY currentChanged)
+    // The labels of the choice list, in the order of the ids.
+    Q_PROPERTY(QStringList labels READ labels CONSTANT)
 
 public:
     static ThemeController &instance();
@@ -43,6 +46,7 @@ public:
     AppThemeId current() const { return m_current; }
     AppThemeId drawnId() const { return theme::drawn(m_current); }
     bool dark() const { return m_current == AppThemeId::Gece; }
+    QStringList labels() const;
 
     // Reads "theme_id": a stored name picks its theme, an unknown one "system".
     QCoro::Task<> restore(SecureStorage &storage);

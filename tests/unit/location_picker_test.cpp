@@ -1,10 +1,13 @@
 #include "screens/profile/location_field.h"
 #include "screens/profile/location_picker_screen.h"
+#include "screenshot.h"
 #include "test_main.h"
 #include "ui_recorder.h"
 
 #include <QAtomicInt>
 #include <QJsonDocument>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QThread>
 
 using namespace Qt::StringLiterals;
@@ -424,7 +427,49 @@ private Q_SLOTS:
         ui.finishTop(QVariant::fromValue(choice(u"Çekya"_s, u"CZ"_s, {}, {})));
         QTRY_COMPARE(received, QList<LocationChoice>{choice(u"Çekya"_s, u"CZ"_s, {}, {})});
     }
+
+    void views();
 };
+
+// The views load and render every state without a QML warning, and taps reach the screen.
+void LocationPickerTest::views()
+{
+    LocationData::setReaderForTesting([] {
+        QThread::msleep(150);
+        return fixture;
+    });
+    UiRecorder ui;
+    auto *picker = new LocationPickerScreen(ui, choice(u"Almanya"_s, u"DE"_s, u"Berlin"_s, {}));
+    track(ui, picker, std::make_shared<std::optional<QVariant>>());
+    ViewHarness pickerView(Ui::viewFor(picker), {{u"screen"_s, QVariant::fromValue<QObject *>(picker)}}, {480, 760});
+    QVERIFY(pickerView.ok());
+    QVERIFY(!pickerView.grab(50).isNull()); // still loading
+    QTRY_VERIFY(picker->loaded());
+    picker->setSearchText(u"a"_s);
+    QVERIFY(!pickerView.grab().isNull());
+    picker->tapRow(rowIndex(*picker, u"Türkiye"_s));
+    picker->tapRow(rowIndex(*picker, u"Kastamonu"_s));
+    QVERIFY(!pickerView.grab().isNull());
+    picker->clear();
+    QVERIFY(!pickerView.grab().isNull());
+    QCOMPARE(QmlWarningTrap::warnings(), QStringList{});
+
+    LocationField empty(ui, {}, {});
+    LocationField set(ui, choice(u"Türkiye"_s, u"TR"_s, u"Kastamonu"_s, u"Cide"_s), {});
+    for (LocationField *field : {&empty, &set}) {
+        ViewHarness fieldView(Ui::viewNamed(u"LocationFieldView"_s), {{u"field"_s, QVariant::fromValue<QObject *>(field)}},
+                              {420, 120});
+        QVERIFY(fieldView.ok());
+        QVERIFY(!fieldView.grab().isNull());
+        auto *item = qobject_cast<QQuickItem *>(fieldView.item());
+        QVERIFY(item);
+        QTest::mouseClick(fieldView.window(), Qt::LeftButton, {}, item->mapToScene(QPointF(20, 20)).toPoint());
+        QTRY_VERIFY(field->picking());
+        ui.finishTop();
+        QTRY_VERIFY(!field->picking());
+    }
+    QCOMPARE(QmlWarningTrap::warnings(), QStringList{});
+}
 
 TOLAMI_TEST_MAIN(LocationPickerTest)
 #include "location_picker_test.moc"

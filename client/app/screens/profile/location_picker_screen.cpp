@@ -295,3 +295,10 @@ void LocationPickerScreen::confirm()
     m_closed = true;
     m_ui.pop(QVariant::fromValue(result()));
 }
+
+void LocationPickerScreen::back()
+{
+    if (m_closed) return;
+    m_closed = true;
+    m_ui.pop();
+}

@@ -17,6 +17,7 @@ class Ui;
 // One row of the list of the current step, as the view shows it.
 struct LocationRow {
     Q_GADGET
+    QML_VALUE_TYPE(locationRow)
     Q_PROPERTY(QString title MEMBER title CONSTANT)
     Q_PROPERTY(QString subtitle MEMBER subtitle CONSTANT)
     Q_PROPERTY(QString badge MEMBER badge CONSTANT)
@@ -88,6 +89,8 @@ public:
     Q_INVOKABLE void clear();
     // "Bitir", a city row or a district row: closes the screen with the choice made so far.
     Q_INVOKABLE void confirm();
+    // Back: closes the screen without a choice.
+    Q_INVOKABLE void back();
 
     void pickCountry(const Country &country);
     void pickCity(const QString &name);

@@ -1,6 +1,8 @@
 #include "qml_warning_trap.h"
 
+#include <QFile>
 #include <QMutex>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <cstdio>
@@ -34,10 +36,30 @@ QmlWarningTrap::QmlWarningTrap() { previousHandler = m_previous = qInstallMessag
 
 QmlWarningTrap::~QmlWarningTrap() { qInstallMessageHandler(m_previous); }
 
+QStringList QmlWarningTrap::argumentsWithLog(QStringList args)
+{
+    if (!m_logDir.isValid()) return args;
+    m_logPath = m_logDir.filePath(QStringLiteral("test.log"));
+    const bool ownOutputs = args.contains(QLatin1String("-o"));
+    args << QStringLiteral("-o") << m_logPath + QStringLiteral(",txt");
+    if (!ownOutputs) args << QStringLiteral("-o") << QStringLiteral("-,txt");
+    return args;
+}
+
 int QmlWarningTrap::verdict() const
 {
-    const QStringList w = warnings();
+    QStringList w = warnings();
+    QFile log(m_logPath);
+    if (!m_logPath.isEmpty() && log.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        // QtTest prints warnings as "QWARN  : Test::function() <message>"; QML ones name a .qml location.
+        static const QRegularExpression qml(QStringLiteral(R"(\.qml(:\d+)?|qrc:/|\bQML\b)"));
+        for (const QByteArray &line : log.readAll().split('\n')) {
+            const QString text = QString::fromUtf8(line);
+            if (text.startsWith(QLatin1String("QWARN")) && qml.match(text).hasMatch()) w.append(text);
+        }
+    }
     if (w.isEmpty()) return 0;
+    for (const QString &line : w) std::fprintf(stderr, "QML WARNING: %s\n", qPrintable(line));
     std::fprintf(stderr, "FAIL: %lld QML warning(s) during the run\n", static_cast<long long>(w.size()));
     return 1;
 }

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QtGlobal>
 
 // Fails the test run on any QML warning: a message handler records every warning from the
@@ -12,6 +13,10 @@ public:
     QmlWarningTrap();
     ~QmlWarningTrap();
 
+    // The test arguments plus a plain-text log file that verdict() scans, and the console log
+    // unless the caller chose outputs of its own.
+    QStringList argumentsWithLog(QStringList args);
+
     // 0 when no QML warning arrived, 1 otherwise (printed with the warnings).
     int verdict() const;
     static QStringList warnings();
@@ -19,4 +24,6 @@ public:
 
 private:
     QtMessageHandler m_previous;
+    QTemporaryDir m_logDir;
+    QString m_logPath;
 };

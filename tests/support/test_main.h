@@ -1,6 +1,9 @@
 #pragma once
-// The main() of every GUI test: links the static QML module, fails on any QML warning,
-// and runs the QtTest object.
+// The main() of every GUI test: links the static QML module, runs the QtTest object and fails
+// the run on any QML warning.
+//
+// QtTest replaces the message handler while it runs and does not pass messages on, so the
+// run also writes its log to a file, which is scanned for QML warnings afterwards.
 
 #include "qml_warning_trap.h"
 
@@ -21,6 +24,7 @@ Q_IMPORT_QML_PLUGIN(TolamiPlugin)
         QmlWarningTrap trap;                                                                            \
         TestObject tc;                                                                                  \
         QTEST_SET_MAIN_SOURCE_PATH                                                                      \
-        const int rc = QTest::qExec(&tc, argc, argv);                                                   \
+        const QStringList args = trap.argumentsWithLog(app.arguments());                                \
+        const int rc = QTest::qExec(&tc, args);                                                         \
         return rc != 0 ? rc : trap.verdict();                                                           \
     }

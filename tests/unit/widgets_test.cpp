@@ -4,6 +4,8 @@
 #include "screenshot.h"
 #include "test_main.h"
 
+#include <QRegularExpression>
+
 #include "core/network_images.h"
 #include "services/session.h"
 #include "theme/app_icon.h"
@@ -172,9 +174,10 @@ private Q_SLOTS:
     }
 
     void unknownIconIsReported() {
+        // Fails unless the misspelt name is reported.
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"no_such_icon"_s));
         ViewHarness view(probe(u"UnknownIcon"_s, u"AppIcon { name: \"no_such_icon\" }"_s), {}, {100, 100});
         QVERIFY(view.ok());
-        QVERIFY(QmlWarningTrap::warnings().join(u' ').contains(u"no_such_icon"_s));
         QmlWarningTrap::clear();
     }
 

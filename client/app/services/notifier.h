@@ -77,6 +77,7 @@ private:
     DesktopNotifications &m_notifications;
     OpenChat m_onOpenChat;
     bool m_running = false;
+    bool m_loopActive = false;
     int m_lastMatchCount = -1;
     QHash<QString, QString> m_lastBodies;
     QTimer m_pollTimer;

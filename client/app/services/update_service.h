@@ -63,7 +63,7 @@ public:
 
 private:
     QCoro::Task<> offerDownload(QString url, QString version);
-    QCoro::Task<QByteArray> download(QUrl url, QString version);
+    QCoro::Task<QByteArray> download(QUrl url, QString noticeText);
     bool screenShown() const;
 
     ApiClient &m_api;

@@ -59,13 +59,14 @@ public:
     QStringList described() const
     {
         QStringList out;
-        for (const Shown &s : shown) out.append(s.describe());
+        for (const Shown &s : shown)
+            out.append(s.describe());
         return out;
     }
 };
 
-QJsonObject conversation(const QString &id, const QString &body, const QString &sender = u"u2"_s, int unread = 1,
-                         const QString &name = u"Ayşe"_s)
+QJsonObject conversation(const QString &id, const QString &body, const QString &sender = u"u2"_s,
+                         int unread = 1, const QString &name = u"Ayşe"_s)
 {
     return QJsonObject{
         {u"id"_s, id},
@@ -145,10 +146,12 @@ private:
     {
         m_server->setHandler([this](const RecordedRequest &r) {
             QJsonArray matches;
-            for (int i = 0; i < m_matches; ++i) matches.append(QJsonObject{{u"id"_s, u"m%1"_s.arg(i)}});
+            for (int i = 0; i < m_matches; ++i)
+                matches.append(QJsonObject{{u"id"_s, u"m%1"_s.arg(i)}});
             if (r.path == u"/v1/matches") return ScriptedAnswer::data(matches);
             if (r.path == u"/v1/messages/conversations") {
-                if (m_conversationsStatus != 200) return ScriptedAnswer::error(m_conversationsStatus, u"hata"_s);
+                if (m_conversationsStatus != 200)
+                    return ScriptedAnswer::error(m_conversationsStatus, u"hata"_s);
                 return ScriptedAnswer::data(m_conversations);
             }
             return ScriptedAnswer::error(404, u"yok"_s);
@@ -223,14 +226,17 @@ private Q_SLOTS:
             round(0, {conversation(u"c1"_s, u"Geliyorum"_s)}, {}),
         };
         QTest::newRow("own messages and read conversations are silent") << QJsonArray{
-            round(0, {conversation(u"c1"_s, u"a"_s), conversation(u"c2"_s, u"b"_s, u"u3"_s, 0, u"Deniz"_s)}, {}),
-            round(0, {conversation(u"c1"_s, u"benden"_s, u"me"_s), conversation(u"c2"_s, u"okundu"_s, u"u3"_s, 0)},
+            round(0, {conversation(u"c1"_s, u"a"_s), conversation(u"c2"_s, u"b"_s, u"u3"_s, 0, u"Deniz"_s)},
                   {}),
+            round(
+                0,
+                {conversation(u"c1"_s, u"benden"_s, u"me"_s), conversation(u"c2"_s, u"okundu"_s, u"u3"_s, 0)},
+                {}),
         };
         QTest::newRow("each changed conversation notifies, in order") << QJsonArray{
-            round(0, {conversation(u"c1"_s, u"a"_s), conversation(u"c2"_s, u"b"_s, u"u3"_s, 1, u"Deniz"_s)}, {}),
-            round(1,
-                  {conversation(u"c1"_s, u"a2"_s), conversation(u"c2"_s, u"b2"_s, u"u3"_s, 1, u"Deniz"_s)},
+            round(0, {conversation(u"c1"_s, u"a"_s), conversation(u"c2"_s, u"b"_s, u"u3"_s, 1, u"Deniz"_s)},
+                  {}),
+            round(1, {conversation(u"c1"_s, u"a2"_s), conversation(u"c2"_s, u"b2"_s, u"u3"_s, 1, u"Deniz"_s)},
                   {matchNotice, ayse.arg(u"a2"_s), u"Deniz|b2|msg:c2:Deniz"_s}),
         };
         QTest::newRow("fractional unread counts are truncated") << QJsonArray{
@@ -258,7 +264,8 @@ private Q_SLOTS:
             backend.shown.clear();
             test::await(n->check());
             QStringList expected;
-            for (const QJsonValue &e : r.value(u"expect").toArray()) expected.append(e.toString());
+            for (const QJsonValue &e : r.value(u"expect").toArray())
+                expected.append(e.toString());
             QCOMPARE(backend.described(), expected);
             QCOMPARE(n->lastMatchCount(), m_matches);
         }
@@ -274,7 +281,8 @@ private Q_SLOTS:
         test::await(n->show(u"c"_s, u"d"_s, u"msg:x:y"_s));
         const qint64 after = QDateTime::currentSecsSinceEpoch();
         QCOMPARE(backend.shown.size(), 2);
-        for (const Shown &s : backend.shown) QVERIFY(s.id >= before && s.id <= after);
+        for (const Shown &s : backend.shown)
+            QVERIFY(s.id >= before && s.id <= after);
     }
 
     void switchedOffKeepsTheBaselineMoving()
@@ -305,7 +313,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("c2Body");
 
         QTest::newRow("a failing list keeps the match count, not the bodies")
-            << QJsonArray{conversation(u"c1"_s, u"x"_s)} << 500 << QStringList{matchNotice} << u"a"_s << u"b"_s;
+            << QJsonArray{conversation(u"c1"_s, u"x"_s)} << 500 << QStringList{matchNotice} << u"a"_s
+            << u"b"_s;
         QTest::newRow("a malformed last message ends the check there")
             << QJsonArray{conversation(u"c1"_s, u"x"_s),
                           QJsonObject{{u"id"_s, u"c2"_s}, {u"lastMessage"_s, u"metin"_s}},
@@ -358,18 +367,17 @@ private Q_SLOTS:
             return QJsonObject{{u"id"_s, id}, {u"displayName"_s, name}};
         };
 
-        QTest::newRow("the other member") << QJsonObject{{u"members"_s,
-                                                          QJsonArray{member(u"me"_s, u"Ben"_s),
-                                                                     member(u"u2"_s, u"Ayşe"_s)}}}
-                                          << u"Ayşe"_s;
+        QTest::newRow("the other member")
+            << QJsonObject{{u"members"_s, QJsonArray{member(u"me"_s, u"Ben"_s), member(u"u2"_s, u"Ayşe"_s)}}}
+            << u"Ayşe"_s;
         QTest::newRow("members without id or name are skipped")
-            << QJsonObject{{u"members"_s, QJsonArray{member(QJsonValue::Null, u"Hayalet"_s), member(u"u2"_s, u""_s),
-                                                     member(7, u"Deniz"_s)}},
+            << QJsonObject{{u"members"_s, QJsonArray{member(QJsonValue::Null, u"Hayalet"_s),
+                                                     member(u"u2"_s, u""_s), member(7, u"Deniz"_s)}},
                            {u"title"_s, u"Grup"_s}}
             << u"Deniz"_s;
-        QTest::newRow("only me: the title") << QJsonObject{{u"members"_s, QJsonArray{member(u"me"_s, u"Ben"_s)}},
-                                                           {u"title"_s, u"Grup"_s}}
-                                            << u"Grup"_s;
+        QTest::newRow("only me: the title")
+            << QJsonObject{{u"members"_s, QJsonArray{member(u"me"_s, u"Ben"_s)}}, {u"title"_s, u"Grup"_s}}
+            << u"Grup"_s;
         QTest::newRow("no members, no title") << QJsonObject{{u"members"_s, QJsonValue::Null}} << u"Tolami"_s;
         QTest::newRow("empty title") << QJsonObject{{u"title"_s, u""_s}} << u"Tolami"_s;
     }
@@ -511,13 +519,15 @@ private Q_SLOTS:
         QFETCH(bool, markup);
         QFETCH(QString, shownBody);
 
-        if (!QDBusConnection::sessionBus().isConnected()) QSKIP("needs the private session bus (scripts/session)");
+        if (!QDBusConnection::sessionBus().isConnected())
+            QSKIP("needs the private session bus (scripts/session)");
         QDBusConnection serverBus =
             QDBusConnection::connectToBus(QDBusConnection::SessionBus, u"notification-server"_s);
         NotificationServer server;
         if (markup) server.capabilities.append(u"body-markup"_s);
-        QVERIFY(serverBus.registerObject(u"/org/freedesktop/Notifications"_s, &server,
-                                         QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals));
+        QVERIFY(
+            serverBus.registerObject(u"/org/freedesktop/Notifications"_s, &server,
+                                     QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals));
         QVERIFY(serverBus.registerService(u"org.freedesktop.Notifications"_s));
         const auto unregister = qScopeGuard([&] {
             serverBus.unregisterService(u"org.freedesktop.Notifications"_s);
@@ -555,8 +565,8 @@ private Q_SLOTS:
 
         // Signals from anyone but the service's owner, other actions and unknown ids are ignored.
         QDBusConnection stranger = QDBusConnection::connectToBus(QDBusConnection::SessionBus, u"stranger"_s);
-        QDBusMessage forged = QDBusMessage::createSignal(u"/org/freedesktop/Notifications"_s,
-                                                         u"org.freedesktop.Notifications"_s, u"ActionInvoked"_s);
+        QDBusMessage forged = QDBusMessage::createSignal(
+            u"/org/freedesktop/Notifications"_s, u"org.freedesktop.Notifications"_s, u"ActionInvoked"_s);
         forged << uint(101) << u"default"_s;
         QVERIFY(stranger.send(forged));
         Q_EMIT server.ActionInvoked(101, u"other"_s);

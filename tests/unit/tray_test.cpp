@@ -125,21 +125,23 @@ private:
 
     // Calls a method of the tray icon as the desktop's tray does, and waits for the answer
     // while the icon's side runs on this thread.
-    QDBusMessage call(const QString &path, const QString &interface, const QString &method, const QVariantList &args)
+    QDBusMessage call(const QString &path, const QString &interface, const QString &method,
+                      const QVariantList &args)
     {
         const QString item = m_watcherThread.watcher->items().last();
         QDBusMessage message = QDBusMessage::createMethodCall(item, path, interface, method);
         message.setArguments(args);
         QDBusPendingCall pending = QDBusConnection::sessionBus().asyncCall(message);
         QDeadlineTimer deadline(5000);
-        while (!pending.isFinished() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        while (!pending.isFinished() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         return pending.reply();
     }
 
     QString menuPath()
     {
-        const QDBusMessage reply = call(u"/StatusNotifierItem"_s, u"org.freedesktop.DBus.Properties"_s, u"Get"_s,
-                                        {u"org.kde.StatusNotifierItem"_s, u"Menu"_s});
+        const QDBusMessage reply = call(u"/StatusNotifierItem"_s, u"org.freedesktop.DBus.Properties"_s,
+                                        u"Get"_s, {u"org.kde.StatusNotifierItem"_s, u"Menu"_s});
         if (reply.type() != QDBusMessage::ReplyMessage) return {};
         return reply.arguments().value(0).value<QDBusVariant>().variant().value<QDBusObjectPath>().path();
     }
@@ -157,7 +159,8 @@ private:
     void chooseFromMenu(const QString &label)
     {
         const QList<MenuEntry> entries = menuEntries();
-        const auto it = std::find_if(entries.begin(), entries.end(), [&](const MenuEntry &e) { return e.label == label; });
+        const auto it = std::find_if(entries.begin(), entries.end(),
+                                     [&](const MenuEntry &e) { return e.label == label; });
         QVERIFY2(it != entries.end(), qPrintable(label));
         const QDBusMessage reply =
             call(menuPath(), u"com.canonical.dbusmenu"_s, u"Event"_s,
@@ -175,7 +178,8 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        if (!QDBusConnection::sessionBus().isConnected()) QSKIP("needs the private session bus (scripts/session)");
+        if (!QDBusConnection::sessionBus().isConnected())
+            QSKIP("needs the private session bus (scripts/session)");
         QVERIFY(m_temp.isValid());
         qputenv("TMPDIR", QFile::encodeName(m_temp.path()));
         m_watcherThread.start();

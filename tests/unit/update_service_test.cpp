@@ -124,7 +124,8 @@ private Q_SLOTS:
         m_started.clear();
         m_exits.clear();
         m_startSucceeds = true;
-        for (const QString &name : QDir(m_temp.path()).entryList(QDir::Files)) QFile::remove(m_temp.filePath(name));
+        for (const QString &name : QDir(m_temp.path()).entryList(QDir::Files))
+            QFile::remove(m_temp.filePath(name));
     }
 
     void cleanup()
@@ -154,7 +155,8 @@ private Q_SLOTS:
         m_site.insert(u"/version.json"_s, ScriptedAnswer::error(503, u"bakım"_s));
         test::await(m_service->checkDaily());
         QCOMPARE(documentFetches(), fetches);
-        QCOMPARE(test::await(m_storage->read(u"update_check_date"_s)), std::optional(UpdateService::todayKey()));
+        QCOMPARE(test::await(m_storage->read(u"update_check_date"_s)),
+                 std::optional(UpdateService::todayKey()));
         QVERIFY(QRegularExpression(u"^\\d{4}-\\d{2}-\\d{2}$"_s).match(UpdateService::todayKey()).hasMatch());
 
         test::await(m_service->checkDaily());
@@ -179,41 +181,42 @@ private Q_SLOTS:
                                            << QStringList{current} << QString() << QString();
         QTest::newRow("same build, daily") << false << doc(document(build, u"/indir/t.zip"_s)) << QString()
                                            << QStringList{} << QString() << QString();
-        QTest::newRow("older build, asked") << true << doc(document(build - 1, u"/indir/t.zip"_s)) << QString()
-                                            << QStringList{current} << QString() << QString();
-        QTest::newRow("newer build without url, asked") << true << doc(document(build + 1, u""_s)) << QString()
-                                                        << QStringList{current} << QString() << QString();
-        QTest::newRow("build number as text")
-            << false << doc(document(QString::number(build + 40), u"/indir/t.zip"_s)) << u"yes"_s << QStringList{}
-            << offer << u"/indir/t.zip"_s;
-        QTest::newRow("build number text that is no number counts as 0")
-            << true << doc(document(u"12a"_s, u"/indir/t.zip"_s)) << QString() << QStringList{current} << QString()
+        QTest::newRow("older build, asked") << true << doc(document(build - 1, u"/indir/t.zip"_s))
+                                            << QString() << QStringList{current} << QString() << QString();
+        QTest::newRow("newer build without url, asked")
+            << true << doc(document(build + 1, u""_s)) << QString() << QStringList{current} << QString()
             << QString();
-        QTest::newRow("later opens nothing") << false << doc(document(build + 1, u"/indir/t.zip"_s)) << u"no"_s
-                                             << QStringList{} << offer << QString();
-        QTest::newRow("dismissed opens nothing") << false << doc(document(build + 1, u"/indir/t.zip"_s)) << QString()
-                                                 << QStringList{} << offer << QString();
+        QTest::newRow("build number as text")
+            << false << doc(document(QString::number(build + 40), u"/indir/t.zip"_s)) << u"yes"_s
+            << QStringList{} << offer << u"/indir/t.zip"_s;
+        QTest::newRow("build number text that is no number counts as 0")
+            << true << doc(document(u"12a"_s, u"/indir/t.zip"_s)) << QString() << QStringList{current}
+            << QString() << QString();
+        QTest::newRow("later opens nothing") << false << doc(document(build + 1, u"/indir/t.zip"_s))
+                                             << u"no"_s << QStringList{} << offer << QString();
+        QTest::newRow("dismissed opens nothing") << false << doc(document(build + 1, u"/indir/t.zip"_s))
+                                                 << QString() << QStringList{} << offer << QString();
         QTest::newRow("absolute url opened as is")
-            << false << doc(document(build + 1, u"https://indir.example.com/t.dmg"_s)) << u"yes"_s << QStringList{}
-            << offer << u"https://indir.example.com/t.dmg"_s;
+            << false << doc(document(build + 1, u"https://indir.example.com/t.dmg"_s)) << u"yes"_s
+            << QStringList{} << offer << u"https://indir.example.com/t.dmg"_s;
         QTest::newRow("a path without slash stays on the site")
-            << false << doc(document(build + 1, u".example.com/t.zip"_s)) << u"yes"_s << QStringList{} << offer
-            << u"/.example.com/t.zip"_s;
+            << false << doc(document(build + 1, u".example.com/t.zip"_s)) << u"yes"_s << QStringList{}
+            << offer << u"/.example.com/t.zip"_s;
         QTest::newRow("only web addresses are opened")
             << false << doc(document(build + 1, u"httpx://example.com/t.zip"_s)) << u"yes"_s << QStringList{}
             << offer << QString();
         QTest::newRow("an installer this build cannot run is offered")
             << false << doc(document(build + 1, u"/indir/t.exe"_s, u"0.9.0"_s, digestOf(installerBytes)))
             << u"yes"_s << QStringList{} << offer << u"/indir/t.exe"_s;
-        QTest::newRow("windows not an object, asked")
-            << true << doc(QJsonObject{{u"windows"_s, u"0.9.0"_s}}) << QString() << QStringList{} << QString()
-            << QString();
-        QTest::newRow("unreachable document, asked") << true << ScriptedAnswer::dropped() << QString()
-                                                     << QStringList{} << QString() << QString();
+        QTest::newRow("windows not an object, asked") << true << doc(QJsonObject{{u"windows"_s, u"0.9.0"_s}})
+                                                      << QString() << QStringList{} << QString() << QString();
+        QTest::newRow("unreachable document, asked")
+            << true << ScriptedAnswer::dropped() << QString() << QStringList{} << QString() << QString();
         QTest::newRow("failing document, asked") << true << ScriptedAnswer::error(500, u"hata"_s) << QString()
                                                  << QStringList{} << QString() << QString();
-        QTest::newRow("unparsable document, asked") << true << ScriptedAnswer::raw(200, "{nope", "application/json")
-                                                    << QString() << QStringList{} << QString() << QString();
+        QTest::newRow("unparsable document, asked")
+            << true << ScriptedAnswer::raw(200, "{nope", "application/json") << QString() << QStringList{}
+            << QString() << QString();
     }
 
     void outcomes()
@@ -268,29 +271,30 @@ private Q_SLOTS:
         const QString digest = digestOf(installerBytes);
         const ScriptedAnswer file = ScriptedAnswer::raw(200, installerBytes, "application/octet-stream");
 
-        QTest::newRow("upper-case .EXE with its digest") << u"/indir/T.EXE"_s << u"0.9.0"_s << digest << file
-                                                         << true << true << true;
-        QTest::newRow("digest in upper case") << u"/indir/T.EXE"_s << u"0.9.1-beta"_s << digest.toUpper() << file
-                                              << true << true << true;
-        QTest::newRow("wrong digest") << u"/indir/T.EXE"_s << u"0.9.0"_s << digestOf("other") << file << true
-                                      << true << false;
-        QTest::newRow("no digest") << u"/indir/T.EXE"_s << u"0.9.0"_s << QString() << file << true << true << false;
+        QTest::newRow("upper-case .EXE with its digest")
+            << u"/indir/T.EXE"_s << u"0.9.0"_s << digest << file << true << true << true;
+        QTest::newRow("digest in upper case")
+            << u"/indir/T.EXE"_s << u"0.9.1-beta"_s << digest.toUpper() << file << true << true << true;
+        QTest::newRow("wrong digest")
+            << u"/indir/T.EXE"_s << u"0.9.0"_s << digestOf("other") << file << true << true << false;
+        QTest::newRow("no digest") << u"/indir/T.EXE"_s << u"0.9.0"_s << QString() << file << true << true
+                                   << false;
         QTest::newRow("not found") << u"/indir/T.EXE"_s << u"0.9.0"_s << digest
                                    << ScriptedAnswer::error(404, u"yok"_s) << true << true << false;
         QTest::newRow("other success status")
             << u"/indir/T.EXE"_s << u"0.9.0"_s << digest
             << ScriptedAnswer::raw(203, installerBytes, "application/octet-stream") << true << true << false;
         QTest::newRow("empty body") << u"/indir/T.EXE"_s << u"0.9.0"_s << digestOf({})
-                                    << ScriptedAnswer::raw(200, {}, "application/octet-stream") << true << true
-                                    << false;
-        QTest::newRow("installer does not start") << u"/indir/T.EXE"_s << u"0.9.0"_s << digest << file << false
-                                                  << true << false;
+                                    << ScriptedAnswer::raw(200, {}, "application/octet-stream") << true
+                                    << true << false;
+        QTest::newRow("installer does not start")
+            << u"/indir/T.EXE"_s << u"0.9.0"_s << digest << file << false << true << false;
         QTest::newRow("version climbing out of the folder")
             << u"/indir/T.EXE"_s << u"../../Startup/x"_s << digest << file << true << false << false;
         QTest::newRow("version with a backslash")
             << u"/indir/T.EXE"_s << u"1.0\\..\\x"_s << digest << file << true << false << false;
-        QTest::newRow("version with two dots") << u"/indir/T.EXE"_s << u"1..0"_s << digest << file << true << false
-                                               << false;
+        QTest::newRow("version with two dots")
+            << u"/indir/T.EXE"_s << u"1..0"_s << digest << file << true << false << false;
     }
 
     void silentInstall()
@@ -306,7 +310,8 @@ private Q_SLOTS:
         withInstaller();
         m_startSucceeds = startSucceeds;
         m_api->setAccessToken(u"gizli-belirteç"_s);
-        m_site.insert(u"/version.json"_s, ScriptedAnswer::json(200, document(build + 1, url, version, sha256)));
+        m_site.insert(u"/version.json"_s,
+                      ScriptedAnswer::json(200, document(build + 1, url, version, sha256)));
         m_site.insert(url, download);
         test::await(m_service->check(true), 20000);
 
@@ -353,8 +358,8 @@ private Q_SLOTS:
         old.write("stale");
         old.close();
         m_site.insert(u"/version.json"_s,
-                      ScriptedAnswer::json(200, document(build + 1, u"/i.exe"_s, u"0.9.0"_s,
-                                                         digestOf(installerBytes))));
+                      ScriptedAnswer::json(
+                          200, document(build + 1, u"/i.exe"_s, u"0.9.0"_s, digestOf(installerBytes))));
         m_site.insert(u"/i.exe"_s, ScriptedAnswer::raw(200, installerBytes, "application/octet-stream"));
         QElapsedTimer clock;
         clock.start();
@@ -373,8 +378,8 @@ private Q_SLOTS:
         withInstaller();
         m_service->setDownloadTimeoutForTesting(std::chrono::milliseconds(300));
         m_site.insert(u"/version.json"_s,
-                      ScriptedAnswer::json(200, document(build + 1, u"/i.exe"_s, u"0.9.0"_s,
-                                                         digestOf(installerBytes))));
+                      ScriptedAnswer::json(
+                          200, document(build + 1, u"/i.exe"_s, u"0.9.0"_s, digestOf(installerBytes))));
         // Sends the head at once and then trickles: alive, but far too slow.
         m_site.insert(u"/i.exe"_s,
                       ScriptedAnswer::raw(200, installerBytes, "application/octet-stream").trickled(20));
@@ -401,8 +406,8 @@ private Q_SLOTS:
     {
         withInstaller();
         m_site.insert(u"/version.json"_s,
-                      ScriptedAnswer::json(200, document(build + 1, u"/i.exe"_s, u"0.9.0"_s,
-                                                         digestOf(installerBytes))));
+                      ScriptedAnswer::json(
+                          200, document(build + 1, u"/i.exe"_s, u"0.9.0"_s, digestOf(installerBytes))));
         m_site.insert(u"/i.exe"_s,
                       ScriptedAnswer::raw(200, installerBytes, "application/octet-stream").delayed(500));
         auto task = m_service->check(true);

@@ -22,8 +22,7 @@ constexpr int callTimeoutMs = 5000;
 FreedesktopNotifications::FreedesktopNotifications(QDBusConnection bus, QObject *parent)
     : DesktopNotifications(parent)
     , m_bus(std::move(bus))
-{
-}
+{}
 
 QCoro::Task<> FreedesktopNotifications::initialize(Identity identity)
 {
@@ -45,7 +44,8 @@ QCoro::Task<> FreedesktopNotifications::initialize(Identity identity)
     if (self && !reply.isError()) m_bodyMarkup = reply.value().contains(u"body-markup"_s);
 }
 
-QCoro::Task<> FreedesktopNotifications::show(qint64 id, QString title, QString body, std::optional<QString> payload)
+QCoro::Task<> FreedesktopNotifications::show(qint64 id, QString title, QString body,
+                                             std::optional<QString> payload)
 {
     // The server numbers its notifications itself; ours would be taken as one to replace.
     Q_UNUSED(id);

@@ -10,8 +10,8 @@
 #include <QPointer>
 #include <QSystemTrayIcon>
 
-#include <windows.h>
 #include <shobjidl.h>
+#include <windows.h>
 
 #include <winrt/Windows.Data.Xml.Dom.h>
 #include <winrt/Windows.Foundation.h>
@@ -32,7 +32,8 @@ winrt::hstring toHString(const QString &text)
 QString toastXml(const QString &title, const QString &body, const QString &payload)
 {
     return u"<toast launch=\"%1\"><visual><binding template=\"ToastGeneric\"><text>%2</text><text>%3</text>"
-           u"</binding></visual></toast>"_s.arg(payload.toHtmlEscaped(), title.toHtmlEscaped(), body.toHtmlEscaped());
+           u"</binding></visual></toast>"_s.arg(payload.toHtmlEscaped(), title.toHtmlEscaped(),
+                                                body.toHtmlEscaped());
 }
 
 class WindowsNotifications final : public DesktopNotifications {
@@ -46,7 +47,8 @@ public:
         // installed shortcut, which also carries the activator GUID for clicks after exit.
         SetCurrentProcessExplicitAppUserModelID(reinterpret_cast<PCWSTR>(identity.appUserModelId.utf16()));
         try {
-            m_notifier = wn::ToastNotificationManager::CreateToastNotifier(toHString(identity.appUserModelId));
+            m_notifier =
+                wn::ToastNotificationManager::CreateToastNotifier(toHString(identity.appUserModelId));
         } catch (const winrt::hresult_error &) {
             m_notifier = nullptr; // no toasts here: the tray balloon is used
         }
@@ -64,9 +66,13 @@ public:
                 wn::ToastNotification toast(doc);
                 // Activation arrives on a thread of the system; the click is handled on the UI thread.
                 const QPointer<DesktopNotifications> self(this);
-                toast.Activated([self, launch](const wn::ToastNotification &, const winrt::Windows::Foundation::IInspectable &) {
+                toast.Activated([self, launch](const wn::ToastNotification &,
+                                               const winrt::Windows::Foundation::IInspectable &) {
                     QMetaObject::invokeMethod(
-                        QCoreApplication::instance(), [self, launch] { if (self) Q_EMIT self->clicked(launch); },
+                        QCoreApplication::instance(),
+                        [self, launch] {
+                            if (self) Q_EMIT self->clicked(launch);
+                        },
                         Qt::QueuedConnection);
                 });
                 m_notifier.Show(toast);
@@ -88,7 +94,8 @@ private:
         // A balloon click does not say which balloon: the last one shown is the one on screen.
         m_balloonPayload = payload;
         if (!m_balloonConnected) {
-            connect(icon, &QSystemTrayIcon::messageClicked, this, [this] { Q_EMIT clicked(m_balloonPayload); });
+            connect(icon, &QSystemTrayIcon::messageClicked, this,
+                    [this] { Q_EMIT clicked(m_balloonPayload); });
             m_balloonConnected = true;
         }
         icon->showMessage(title, body, QSystemTrayIcon::NoIcon);

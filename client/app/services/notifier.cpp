@@ -33,8 +33,7 @@ public:
     TimeoutOrGone(QTimer &timer, QObject &owner)
         : m_timer(&timer)
         , m_owner(&owner)
-    {
-    }
+    {}
     bool await_ready() const noexcept { return false; }
     void await_suspend(std::coroutine_handle<> handle)
     {
@@ -59,8 +58,7 @@ private:
 
 AppNotifier::AppNotifier(ApiClient &api, std::function<void(QString, QString)> onOpenChat, QObject *parent)
     : AppNotifier(api, DesktopNotifications::shared(), std::move(onOpenChat), parent)
-{
-}
+{}
 
 AppNotifier::AppNotifier(ApiClient &api, DesktopNotifications &notifications,
                          std::function<void(QString, QString)> onOpenChat, QObject *parent)
@@ -80,7 +78,10 @@ bool AppNotifier::notificationsEnabled() { return g_notificationsEnabled; }
 
 void AppNotifier::setNotificationsEnabled(bool enabled) { g_notificationsEnabled = enabled; }
 
-void AppNotifier::setPollIntervalForTesting(std::chrono::milliseconds interval) { m_pollTimer.setInterval(interval); }
+void AppNotifier::setPollIntervalForTesting(std::chrono::milliseconds interval)
+{
+    m_pollTimer.setInterval(interval);
+}
 
 void AppNotifier::setRunning(bool running)
 {
@@ -161,7 +162,8 @@ QCoro::Task<> AppNotifier::check()
     const int previous = m_lastMatchCount;
     m_lastMatchCount = count;
     if (previous >= 0 && previous < count) {
-        co_await show(u"Yeni eşleşmen var"_s, u"Keşfette karşılıklı ilgi oluştu. Sohbete başla."_s, std::nullopt);
+        co_await show(u"Yeni eşleşmen var"_s, u"Keşfette karşılıklı ilgi oluştu. Sohbete başla."_s,
+                      std::nullopt);
         if (!self) co_return;
     }
 

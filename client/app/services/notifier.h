@@ -29,7 +29,8 @@ public:
     AppNotifier(ApiClient &api, std::function<void(QString conversationId, QString name)> onOpenChat,
                 QObject *parent = nullptr);
     AppNotifier(ApiClient &api, DesktopNotifications &notifications,
-                std::function<void(QString conversationId, QString name)> onOpenChat, QObject *parent = nullptr);
+                std::function<void(QString conversationId, QString name)> onOpenChat,
+                QObject *parent = nullptr);
     ~AppNotifier() override;
 
     // Initialises the service, asks for permission and polls until stop(); a second start while

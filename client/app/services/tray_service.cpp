@@ -48,7 +48,8 @@ bool TrayHost::ensureIconFile(const QString &path)
     if (!asset.open(QIODevice::ReadOnly)) return false;
     const QByteArray bytes = asset.readAll();
     QSaveFile out(path);
-    return !bytes.isEmpty() && out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.commit();
+    return !bytes.isEmpty() && out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() &&
+           out.commit();
 }
 
 bool TrayHost::init()
@@ -67,7 +68,8 @@ bool TrayHost::init()
     m_menu->addAction(u"Aç"_s)->setData(u"show"_s);
     m_menu->addSeparator();
     m_menu->addAction(u"Çıkış"_s)->setData(u"quit"_s);
-    connect(m_menu.get(), &QMenu::triggered, this, [this](QAction *item) { onMenuItem(item->data().toString()); });
+    connect(m_menu.get(), &QMenu::triggered, this,
+            [this](QAction *item) { onMenuItem(item->data().toString()); });
 
     m_icon = std::make_unique<QSystemTrayIcon>(icon);
     m_icon->setToolTip(u"Tolami"_s);
@@ -134,6 +136,7 @@ TrayHost *initTray(QWindow *window)
 {
     auto *host = new TrayHost(window, QCoreApplication::instance());
     // Set up once the event loop runs; start-up does not wait for it.
-    QMetaObject::invokeMethod(host, [host] { host->init(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        host, [host] { host->init(); }, Qt::QueuedConnection);
     return host;
 }

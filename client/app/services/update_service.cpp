@@ -55,8 +55,7 @@ UpdateService::UpdateService(ApiClient &api, SecureStorage &storage, Ui &ui, QOb
     , m_webBaseUrl(AppConfig::webBaseUrl())
     , m_openUrl([](const QUrl &url) { return QDesktopServices::openUrl(url); })
     , m_installer(platformInstaller())
-{
-}
+{}
 
 UpdateService::~UpdateService()
 {
@@ -194,7 +193,8 @@ QCoro::Task<> UpdateService::silentWindowsUpdate(QString url, QString sha256, QS
         const QString path =
             QDir::toNativeSeparators(QDir::tempPath() + u"/tolami-kurulum-"_s + version + u".exe"_s);
         QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) co_return;
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+            co_return;
 
         if (!screenShown()) co_return;
         m_ui->notice(u"Kuruluyor, uygulama kapatılıyor…"_s);

@@ -4,12 +4,14 @@
 #include "services/api_client.h"
 #include "services/secure_storage.h"
 #include "services/session.h"
+#include "services/tray_service.h"
 #include "theme/app_theme.h"
 
 #include <QApplication>
 #include <QNetworkAccessManager>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
+#include <QWindow>
 #include <QtQml/QQmlExtensionPlugin>
 
 Q_IMPORT_QML_PLUGIN(TolamiPlugin)
@@ -39,6 +41,8 @@ int main(int argc, char *argv[])
         &engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },
         Qt::QueuedConnection);
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Tolami/app/Main.qml")));
+    const auto roots = engine.rootObjects();
+    initTray(roots.isEmpty() ? nullptr : qobject_cast<QWindow *>(roots.first()));
 
     root.entry()->restore();
     return QApplication::exec();

@@ -1,0 +1,4 @@
+#include "seed.h"
+namespace tolami {
+bool seedDemo(App &) { return false; }
+}

@@ -39,6 +39,7 @@ App::App(Config config)
     auto &s = *m_server;
     const int threads = cfg.threads;
     s.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };
+    s.set_tcp_nodelay(true);
     s.set_keep_alive_max_count(1000);
     s.set_keep_alive_timeout(5);
     s.set_read_timeout(15);

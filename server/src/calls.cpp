@@ -142,18 +142,16 @@ void registerCallRoutes(Router &r)
         Tx tx(c.app.db);
         auto &db = tx.db();
         expireRinging(c.app, db);
-        tx.commit();
-        Tx read(c.app.db);
-        auto s = read->q("SELECT id FROM calls WHERE callee_id = ? AND status = 'RINGING' ORDER BY created_at, id",
+        auto s = db.q("SELECT id FROM calls WHERE callee_id = ? AND status = 'RINGING' ORDER BY created_at, id",
                          c.userId);
         json list = json::array();
         std::vector<std::string> ids;
         while (s.step()) ids.push_back(s.text(0));
         for (const auto &id : ids) {
-            const auto call = loadCall(read.db(), id);
-            if (call && !blockedEitherWay(read.db(), call->callerId, c.userId))
-                list.push_back(callJson(read.db(), *call, c.userId));
+            const auto call = loadCall(db, id);
+            if (call && !blockedEitherWay(db, call->callerId, c.userId)) list.push_back(callJson(db, *call, c.userId));
         }
+        tx.commit();
         c.ok(list);
     });
 

@@ -294,7 +294,7 @@ Tx::Tx(Db &db)
 
 Tx::~Tx()
 {
-    if (!m_done) {
+    if (!m_done && m_lock.owns_lock()) {
         try {
             m_db.exec("ROLLBACK");
         } catch (...) {
@@ -306,6 +306,7 @@ void Tx::commit()
 {
     m_db.exec("COMMIT");
     m_done = true;
+    m_lock.unlock();
 }
 
 } // namespace tolami

@@ -86,7 +86,8 @@ private:
     std::mutex m_mutex;
 };
 
-// Holds the database lock and one transaction; rolls back unless committed.
+// Holds the database lock and one transaction until commit (which releases the lock);
+// rolls back unless committed.
 class Tx {
 public:
     explicit Tx(Db &db);

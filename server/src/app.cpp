@@ -40,6 +40,12 @@ App::App(Config config)
     const int threads = cfg.threads;
     s.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };
     s.set_tcp_nodelay(true);
+    // The library's default also sets SO_REUSEPORT, which lets a second server
+    // share the port silently and split the traffic; a busy port must be an error.
+    s.set_socket_options([](socket_t sock) {
+        int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     s.set_keep_alive_max_count(1000);
     s.set_keep_alive_timeout(5);
     s.set_read_timeout(15);

@@ -30,6 +30,7 @@ public:
     Stmt &bind(int index, std::nullptr_t);
     Stmt &bind(int index, std::int64_t v);
     Stmt &bind(int index, int v) { return bind(index, static_cast<std::int64_t>(v)); }
+    Stmt &bind(int index, long long v) { return bind(index, static_cast<std::int64_t>(v)); }
     Stmt &bind(int index, bool v) { return bind(index, static_cast<std::int64_t>(v ? 1 : 0)); }
     Stmt &bind(int index, double v);
     Stmt &bind(int index, std::string_view v);

@@ -8,19 +8,18 @@
 
 namespace tolami {
 
-void Mailbox::send(MailItem item)
-{
+void Mailbox::send(MailItem item) {
     if (m_print) {
         // The console is this server's mail transport, so the message is shown whole.
-        std::printf("[mailbox] to=%s subject=\"%s\"\n%s\n", item.to.c_str(), item.subject.c_str(), item.body.c_str());
+        std::printf("[mailbox] to=%s subject=\"%s\"\n%s\n", item.to.c_str(), item.subject.c_str(),
+                    item.body.c_str());
         std::fflush(stdout);
     }
     std::lock_guard lock(m_mutex);
     m_items.push_back(std::move(item));
 }
 
-std::vector<MailItem> Mailbox::forAddress(const std::string &email) const
-{
+std::vector<MailItem> Mailbox::forAddress(const std::string &email) const {
     std::lock_guard lock(m_mutex);
     std::vector<MailItem> out;
     for (auto it = m_items.rbegin(); it != m_items.rend(); ++it)
@@ -32,8 +31,7 @@ App::App(Config config)
     : cfg(std::move(config))
     , db(cfg.databasePath)
     , mailbox(!cfg.quiet)
-    , m_server(std::make_unique<httplib::Server>())
-{
+    , m_server(std::make_unique<httplib::Server>()) {
     std::filesystem::create_directories(std::filesystem::path(cfg.dataDir) / "uploads");
 
     auto &s = *m_server;
@@ -54,22 +52,30 @@ App::App(Config config)
 
     // Every answer that is not a handler's own (unknown route, oversized or
     // unreadable request) still gets the JSON error envelope.
-    s.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request &, httplib::Response &res) {
-        if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
-        std::string message = "İstek işlenemedi.";
-        switch (res.status) {
-        case 400: message = "Geçersiz istek."; break;
-        case 404: message = "Adres bulunamadı."; break;
-        case 405: message = "Bu yöntem desteklenmiyor."; break;
-        case 413:
-            res.status = 400;
-            message = "İstek gövdesi çok büyük.";
-            break;
-        default: break;
-        }
-        res.set_content(errorBody(message).dump(), "application/json");
-        return httplib::Server::HandlerResponse::Handled;
-    }));
+    s.set_error_handler(
+        httplib::Server::HandlerWithResponse([](const httplib::Request &, httplib::Response &res) {
+            if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
+            std::string message = "İstek işlenemedi.";
+            switch (res.status) {
+            case 400:
+                message = "Geçersiz istek.";
+                break;
+            case 404:
+                message = "Adres bulunamadı.";
+                break;
+            case 405:
+                message = "Bu yöntem desteklenmiyor.";
+                break;
+            case 413:
+                res.status = 400;
+                message = "İstek gövdesi çok büyük.";
+                break;
+            default:
+                break;
+            }
+            res.set_content(errorBody(message).dump(), "application/json");
+            return httplib::Server::HandlerResponse::Handled;
+        }));
     s.set_exception_handler([](const httplib::Request &, httplib::Response &res, std::exception_ptr) {
         res.status = 500;
         res.set_content(errorBody("Sunucu hatası.").dump(), "application/json");
@@ -86,10 +92,11 @@ App::App(Config config)
     if (cfg.devEndpoints) registerDevRoutes(router);
 }
 
-App::~App() { stop(); }
+App::~App() {
+    stop();
+}
 
-int App::bind()
-{
+int App::bind() {
     if (cfg.port == 0) {
         const int port = m_server->bind_to_any_port(cfg.host);
         if (port > 0) cfg.port = port;
@@ -98,21 +105,22 @@ int App::bind()
     return m_server->bind_to_port(cfg.host, cfg.port) ? cfg.port : -1;
 }
 
-bool App::listen() { return m_server->listen_after_bind(); }
+bool App::listen() {
+    return m_server->listen_after_bind();
+}
 
-void App::stop()
-{
+void App::stop() {
     if (m_server) m_server->stop();
 }
 
-std::string App::authenticate(const std::string &header)
-{
+std::string App::authenticate(const std::string &header) {
     static const std::string prefix = "Bearer ";
     if (header.size() <= prefix.size() || header.compare(0, prefix.size(), prefix) != 0)
         throw ApiError(401, "Oturum açman gerekiyor.");
     const std::string hash = sha256Hex(std::string_view(header).substr(prefix.size()));
     Tx tx(db);
-    auto s = tx->q("SELECT user_id FROM access_tokens WHERE token_hash = ? AND expires_at > ?", hash, clock.now());
+    auto s =
+        tx->q("SELECT user_id FROM access_tokens WHERE token_hash = ? AND expires_at > ?", hash, clock.now());
     if (!s.step()) throw ApiError(401, "Oturumun süresi doldu, yeniden giriş yap.");
     return s.text(0);
 }

@@ -30,8 +30,7 @@ struct MailItem {
 class Mailbox {
 public:
     explicit Mailbox(bool print)
-        : m_print(print)
-    {}
+        : m_print(print) {}
     void send(MailItem item);
     std::vector<MailItem> forAddress(const std::string &email) const;
 

@@ -13,8 +13,7 @@ constexpr std::size_t kMaxSdpBytes = 64 * 1024;
 constexpr std::size_t kMaxCandidatesPerSide = 200;
 
 // A ringing call nobody took within the time-out is missed.
-void expireRinging(App &app, Db &db)
-{
+void expireRinging(App &app, Db &db) {
     const auto timeout = std::chrono::duration_cast<std::chrono::milliseconds>(app.cfg.ringTimeout).count();
     const Millis now = app.clock.now();
     db.q("UPDATE calls SET status = 'MISSED', ended_at = ? WHERE status = 'RINGING' AND created_at <= ?", now,
@@ -30,34 +29,31 @@ struct CallRow {
     std::optional<Millis> acceptedAt, endedAt;
 };
 
-std::optional<CallRow> loadCall(Db &db, const std::string &id)
-{
-    auto s = db.q("SELECT id, conversation_id, caller_id, callee_id, kind, status, offer, answer, caller_ice, "
-                  "callee_ice, created_at, accepted_at, ended_at FROM calls WHERE id = ?",
-                  id);
+std::optional<CallRow> loadCall(Db &db, const std::string &id) {
+    auto s =
+        db.q("SELECT id, conversation_id, caller_id, callee_id, kind, status, offer, answer, caller_ice, "
+             "callee_ice, created_at, accepted_at, ended_at FROM calls WHERE id = ?",
+             id);
     if (!s.step()) return std::nullopt;
-    return CallRow{s.text(0), s.text(1),    s.text(2),    s.text(3),  s.text(4),    s.text(5),    s.optText(6),
+    return CallRow{s.text(0),    s.text(1), s.text(2), s.text(3), s.text(4),    s.text(5),   s.optText(6),
                    s.optText(7), s.text(8), s.text(9), s.i64(10), s.optI64(11), s.optI64(12)};
 }
 
 // Participants only; anyone else learns nothing about the call.
-CallRow requireParticipant(Db &db, const std::string &id, const std::string &me)
-{
+CallRow requireParticipant(Db &db, const std::string &id, const std::string &me) {
     auto call = loadCall(db, id);
     if (!call || (call->callerId != me && call->calleeId != me)) throw ApiError(404, "Arama bulunamadı.");
     return *call;
 }
 
-json parsedOrNull(const std::optional<std::string> &text)
-{
+json parsedOrNull(const std::optional<std::string> &text) {
     if (!text) return nullptr;
     json j = json::parse(*text, nullptr, false);
     return j.is_discarded() ? json() : j;
 }
 
 // The record as one participant sees it: the other side's candidates.
-json callJson(Db &db, const CallRow &c, const std::string &me)
-{
+json callJson(Db &db, const CallRow &c, const std::string &me) {
     const bool caller = c.callerId == me;
     json ice = json::parse(caller ? c.calleeIce : c.callerIce, nullptr, false);
     if (!ice.is_array()) ice = json::array();
@@ -77,14 +73,16 @@ json callJson(Db &db, const CallRow &c, const std::string &me)
                 {"endedAt", c.endedAt ? json(isoTime(*c.endedAt)) : json()}};
 }
 
-bool finished(const std::string &status) { return status == "ENDED" || status == "DECLINED" || status == "MISSED"; }
+bool finished(const std::string &status) {
+    return status == "ENDED" || status == "DECLINED" || status == "MISSED";
+}
 
-json sessionDescription(const json &b, const char *key, const char *expectedType)
-{
+json sessionDescription(const json &b, const char *key, const char *expectedType) {
     const json &v = b.at(key);
     if (!v.is_object() || !v.contains("sdp") || !v.at("sdp").is_string() || !v.contains("type") ||
         !v.at("type").is_string())
-        throw ApiError(400, std::string("\"") + key + "\" alanı \"sdp\" ve \"type\" metinleri olan bir nesne olmalı.");
+        throw ApiError(400, std::string("\"") + key +
+                                "\" alanı \"sdp\" ve \"type\" metinleri olan bir nesne olmalı.");
     if (v.at("type").get<std::string>() != expectedType)
         throw ApiError(400, std::string("\"") + key + "\".\"type\" \"" + expectedType + "\" olmalı.");
     if (v.at("sdp").get_ref<const std::string &>().size() > kMaxSdpBytes)
@@ -92,8 +90,7 @@ json sessionDescription(const json &b, const char *key, const char *expectedType
     return json{{"sdp", v.at("sdp")}, {"type", v.at("type")}};
 }
 
-json candidate(const json &v)
-{
+json candidate(const json &v) {
     if (!v.is_object() || !v.contains("candidate") || !v.at("candidate").is_string())
         throw ApiError(400, "\"ice\" ögeleri \"candidate\" metni olan nesneler olmalı.");
     const json mid = v.contains("sdpMid") ? v.at("sdpMid") : json();
@@ -101,14 +98,14 @@ json candidate(const json &v)
     if (!mid.is_null() && !mid.is_string()) throw ApiError(400, "\"sdpMid\" metin ya da null olmalı.");
     if (!index.is_null() && !index.is_number_integer() && !index.is_number_unsigned())
         throw ApiError(400, "\"sdpMLineIndex\" tam sayı ya da null olmalı.");
-    if (v.at("candidate").get_ref<const std::string &>().size() > 2048) throw ApiError(400, "ICE adayı çok uzun.");
+    if (v.at("candidate").get_ref<const std::string &>().size() > 2048)
+        throw ApiError(400, "ICE adayı çok uzun.");
     return json{{"candidate", v.at("candidate")}, {"sdpMid", mid}, {"sdpMLineIndex", index}};
 }
 
 } // namespace
 
-void registerCallRoutes(Router &r)
-{
+void registerCallRoutes(Router &r) {
     r.post("/v1/calls", [](Ctx &c) {
         const json &b = c.body();
         const std::string conv = reqString(b, "conversationId");
@@ -124,7 +121,8 @@ void registerCallRoutes(Router &r)
         expireRinging(c.app, db);
         const Millis now = c.app.clock.now();
         // One ringing call per caller and conversation: a new one replaces the old.
-        db.q("UPDATE calls SET status = 'ENDED', ended_at = ? WHERE conversation_id = ? AND caller_id = ? AND "
+        db.q("UPDATE calls SET status = 'ENDED', ended_at = ? WHERE conversation_id = ? AND caller_id = ? "
+             "AND "
              "status = 'RINGING'",
              now, conv, c.userId)
             .run();
@@ -142,14 +140,17 @@ void registerCallRoutes(Router &r)
         Tx tx(c.app.db);
         auto &db = tx.db();
         expireRinging(c.app, db);
-        auto s = db.q("SELECT id FROM calls WHERE callee_id = ? AND status = 'RINGING' ORDER BY created_at, id",
-                         c.userId);
+        auto s =
+            db.q("SELECT id FROM calls WHERE callee_id = ? AND status = 'RINGING' ORDER BY created_at, id",
+                 c.userId);
         json list = json::array();
         std::vector<std::string> ids;
-        while (s.step()) ids.push_back(s.text(0));
+        while (s.step())
+            ids.push_back(s.text(0));
         for (const auto &id : ids) {
             const auto call = loadCall(db, id);
-            if (call && !blockedEitherWay(db, call->callerId, c.userId)) list.push_back(callJson(db, *call, c.userId));
+            if (call && !blockedEitherWay(db, call->callerId, c.userId))
+                list.push_back(callJson(db, *call, c.userId));
         }
         tx.commit();
         c.ok(list);
@@ -171,7 +172,8 @@ void registerCallRoutes(Router &r)
         const CallRow call = requireParticipant(db, c.param(1), c.userId);
         if (call.calleeId != c.userId) throw ApiError(403, "Bu aramayı yalnızca aranan kişi yanıtlayabilir.");
         if (call.status != "RINGING") throw ApiError(409, "Bu arama artık yanıtlanamaz.");
-        db.q("UPDATE calls SET status = 'ACTIVE', accepted_at = ? WHERE id = ?", c.app.clock.now(), call.id).run();
+        db.q("UPDATE calls SET status = 'ACTIVE', accepted_at = ? WHERE id = ?", c.app.clock.now(), call.id)
+            .run();
         json out = callJson(db, *loadCall(db, call.id), c.userId);
         tx.commit();
         c.ok(out);
@@ -184,7 +186,8 @@ void registerCallRoutes(Router &r)
         const CallRow call = requireParticipant(db, c.param(1), c.userId);
         if (call.calleeId != c.userId) throw ApiError(403, "Bu aramayı yalnızca aranan kişi reddedebilir.");
         if (call.status != "RINGING") throw ApiError(409, "Bu arama artık reddedilemez.");
-        db.q("UPDATE calls SET status = 'DECLINED', ended_at = ? WHERE id = ?", c.app.clock.now(), call.id).run();
+        db.q("UPDATE calls SET status = 'DECLINED', ended_at = ? WHERE id = ?", c.app.clock.now(), call.id)
+            .run();
         json out = callJson(db, *loadCall(db, call.id), c.userId);
         tx.commit();
         c.ok(out);
@@ -197,7 +200,8 @@ void registerCallRoutes(Router &r)
         const CallRow call = requireParticipant(db, c.param(1), c.userId);
         // Ending twice is harmless: both sides may hang up at once.
         if (!finished(call.status))
-            db.q("UPDATE calls SET status = 'ENDED', ended_at = ? WHERE id = ?", c.app.clock.now(), call.id).run();
+            db.q("UPDATE calls SET status = 'ENDED', ended_at = ? WHERE id = ?", c.app.clock.now(), call.id)
+                .run();
         json out = callJson(db, *loadCall(db, call.id), c.userId);
         tx.commit();
         c.ok(out);
@@ -205,15 +209,18 @@ void registerCallRoutes(Router &r)
 
     r.patch("/v1/calls/([^/]+)/signal", [](Ctx &c) {
         const json &b = c.body();
-        const bool hasOffer = b.contains("offer"), hasAnswer = b.contains("answer"), hasIce = b.contains("ice");
-        if (!hasOffer && !hasAnswer && !hasIce) throw ApiError(400, "\"offer\", \"answer\" ya da \"ice\" gerekli.");
+        const bool hasOffer = b.contains("offer"), hasAnswer = b.contains("answer"),
+                   hasIce = b.contains("ice");
+        if (!hasOffer && !hasAnswer && !hasIce)
+            throw ApiError(400, "\"offer\", \"answer\" ya da \"ice\" gerekli.");
         std::optional<json> offer, answer;
         json ice = json::array();
         if (hasOffer) offer = sessionDescription(b, "offer", "offer");
         if (hasAnswer) answer = sessionDescription(b, "answer", "answer");
         if (hasIce) {
             if (!b.at("ice").is_array()) throw ApiError(400, "\"ice\" alanı bir liste olmalı.");
-            for (const auto &v : b.at("ice")) ice.push_back(candidate(v));
+            for (const auto &v : b.at("ice"))
+                ice.push_back(candidate(v));
         }
 
         Tx tx(c.app.db);
@@ -235,12 +242,14 @@ void registerCallRoutes(Router &r)
             json stored = json::parse(caller ? call.callerIce : call.calleeIce, nullptr, false);
             if (!stored.is_array()) stored = json::array();
             for (auto &cand : ice) {
-                const bool seen = std::any_of(stored.begin(), stored.end(),
-                                              [&](const json &s) { return s.at("candidate") == cand.at("candidate"); });
+                const bool seen = std::any_of(stored.begin(), stored.end(), [&](const json &s) {
+                    return s.at("candidate") == cand.at("candidate");
+                });
                 if (!seen) stored.push_back(std::move(cand));
             }
             if (stored.size() > kMaxCandidatesPerSide) throw ApiError(400, "Çok fazla ICE adayı.");
-            db.q(caller ? "UPDATE calls SET caller_ice = ? WHERE id = ?" : "UPDATE calls SET callee_ice = ? WHERE id = ?",
+            db.q(caller ? "UPDATE calls SET caller_ice = ? WHERE id = ?"
+                        : "UPDATE calls SET callee_ice = ? WHERE id = ?",
                  stored.dump(), call.id)
                 .run();
         }

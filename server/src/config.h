@@ -29,7 +29,7 @@ struct Config {
     std::size_t maxJsonBytes = 256 * 1024;
     int threads = 32;
     // Argon2id cost; tests lower it, production keeps libsodium's interactive level.
-    unsigned long long pwhashOps = 2;          // crypto_pwhash_OPSLIMIT_INTERACTIVE
+    unsigned long long pwhashOps = 2;            // crypto_pwhash_OPSLIMIT_INTERACTIVE
     std::size_t pwhashMem = 64ull * 1024 * 1024; // crypto_pwhash_MEMLIMIT_INTERACTIVE
     bool quiet = false;
 };

@@ -8,8 +8,7 @@ namespace tolami {
 
 namespace {
 
-[[noreturn]] void fail(sqlite3 *db, std::string_view what)
-{
+[[noreturn]] void fail(sqlite3 *db, std::string_view what) {
     throw DbError(std::string(what) + ": " + (db ? sqlite3_errmsg(db) : "no connection"));
 }
 
@@ -154,88 +153,83 @@ CREATE INDEX calls_callee ON calls(callee_id, status);
 } // namespace
 
 Stmt::Stmt(sqlite3 *db, std::string_view sql)
-    : m_db(db)
-{
+    : m_db(db) {
     if (sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &m_stmt, nullptr) != SQLITE_OK)
         fail(db, "prepare");
 }
 
-Stmt::~Stmt() { sqlite3_finalize(m_stmt); }
+Stmt::~Stmt() {
+    sqlite3_finalize(m_stmt);
+}
 
 Stmt::Stmt(Stmt &&other) noexcept
     : m_db(other.m_db)
-    , m_stmt(std::exchange(other.m_stmt, nullptr))
-{}
+    , m_stmt(std::exchange(other.m_stmt, nullptr)) {}
 
-Stmt &Stmt::bind(int index, std::nullptr_t)
-{
+Stmt &Stmt::bind(int index, std::nullptr_t) {
     if (sqlite3_bind_null(m_stmt, index) != SQLITE_OK) fail(m_db, "bind");
     return *this;
 }
 
-Stmt &Stmt::bind(int index, std::int64_t v)
-{
+Stmt &Stmt::bind(int index, std::int64_t v) {
     if (sqlite3_bind_int64(m_stmt, index, v) != SQLITE_OK) fail(m_db, "bind");
     return *this;
 }
 
-Stmt &Stmt::bind(int index, double v)
-{
+Stmt &Stmt::bind(int index, double v) {
     if (sqlite3_bind_double(m_stmt, index, v) != SQLITE_OK) fail(m_db, "bind");
     return *this;
 }
 
-Stmt &Stmt::bind(int index, std::string_view v)
-{
+Stmt &Stmt::bind(int index, std::string_view v) {
     if (sqlite3_bind_text64(m_stmt, index, v.data(), v.size(), SQLITE_TRANSIENT, SQLITE_UTF8) != SQLITE_OK)
         fail(m_db, "bind");
     return *this;
 }
 
-bool Stmt::step()
-{
+bool Stmt::step() {
     const int rc = sqlite3_step(m_stmt);
     if (rc == SQLITE_ROW) return true;
     if (rc == SQLITE_DONE) return false;
     fail(m_db, "step");
 }
 
-void Stmt::run()
-{
+void Stmt::run() {
     while (step()) {
     }
 }
 
-bool Stmt::isNull(int col) const { return sqlite3_column_type(m_stmt, col) == SQLITE_NULL; }
-std::int64_t Stmt::i64(int col) const { return sqlite3_column_int64(m_stmt, col); }
-double Stmt::f64(int col) const { return sqlite3_column_double(m_stmt, col); }
+bool Stmt::isNull(int col) const {
+    return sqlite3_column_type(m_stmt, col) == SQLITE_NULL;
+}
+std::int64_t Stmt::i64(int col) const {
+    return sqlite3_column_int64(m_stmt, col);
+}
+double Stmt::f64(int col) const {
+    return sqlite3_column_double(m_stmt, col);
+}
 
-std::string Stmt::text(int col) const
-{
+std::string Stmt::text(int col) const {
     const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, col));
     return p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(m_stmt, col))) : std::string();
 }
 
-std::optional<std::string> Stmt::optText(int col) const
-{
+std::optional<std::string> Stmt::optText(int col) const {
     if (isNull(col)) return std::nullopt;
     return text(col);
 }
 
-std::optional<double> Stmt::optF64(int col) const
-{
+std::optional<double> Stmt::optF64(int col) const {
     if (isNull(col)) return std::nullopt;
     return f64(col);
 }
 
-std::optional<std::int64_t> Stmt::optI64(int col) const
-{
+std::optional<std::int64_t> Stmt::optI64(int col) const {
     if (isNull(col)) return std::nullopt;
     return i64(col);
 }
 
-Db::Db(const std::string &path)
-{
+Db::Db(const std::string &path) {
     if (sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                         nullptr) != SQLITE_OK) {
         const std::string msg = m_db ? sqlite3_errmsg(m_db) : "out of memory";
@@ -249,10 +243,11 @@ Db::Db(const std::string &path)
     migrate();
 }
 
-Db::~Db() { sqlite3_close(m_db); }
+Db::~Db() {
+    sqlite3_close(m_db);
+}
 
-void Db::exec(std::string_view sql)
-{
+void Db::exec(std::string_view sql) {
     const std::string s(sql);
     char *err = nullptr;
     if (sqlite3_exec(m_db, s.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
@@ -262,11 +257,14 @@ void Db::exec(std::string_view sql)
     }
 }
 
-std::int64_t Db::changes() const { return sqlite3_changes64(m_db); }
-std::int64_t Db::lastRowId() const { return sqlite3_last_insert_rowid(m_db); }
+std::int64_t Db::changes() const {
+    return sqlite3_changes64(m_db);
+}
+std::int64_t Db::lastRowId() const {
+    return sqlite3_last_insert_rowid(m_db);
+}
 
-void Db::migrate()
-{
+void Db::migrate() {
     std::lock_guard lock(m_mutex);
     auto version = q("PRAGMA user_version");
     version.step();
@@ -287,13 +285,11 @@ void Db::migrate()
 
 Tx::Tx(Db &db)
     : m_db(db)
-    , m_lock(db.mutex())
-{
+    , m_lock(db.mutex()) {
     m_db.exec("BEGIN IMMEDIATE");
 }
 
-Tx::~Tx()
-{
+Tx::~Tx() {
     if (!m_done && m_lock.owns_lock()) {
         try {
             m_db.exec("ROLLBACK");
@@ -302,8 +298,7 @@ Tx::~Tx()
     }
 }
 
-void Tx::commit()
-{
+void Tx::commit() {
     m_db.exec("COMMIT");
     m_done = true;
     m_lock.unlock();

@@ -36,8 +36,7 @@ public:
     Stmt &bind(int index, std::string_view v);
     Stmt &bind(int index, const std::string &v) { return bind(index, std::string_view(v)); }
     Stmt &bind(int index, const char *v) { return bind(index, std::string_view(v)); }
-    template <class T> Stmt &bind(int index, const std::optional<T> &v)
-    {
+    template <class T> Stmt &bind(int index, const std::optional<T> &v) {
         return v ? bind(index, *v) : bind(index, nullptr);
     }
 
@@ -67,8 +66,7 @@ public:
     Db &operator=(const Db &) = delete;
 
     // The caller holds the lock (see Tx) for every use of the statements below.
-    template <class... Args> Stmt q(std::string_view sql, const Args &...args)
-    {
+    template <class... Args> Stmt q(std::string_view sql, const Args &...args) {
         Stmt s(m_db, sql);
         int i = 1;
         (s.bind(i++, args), ...);

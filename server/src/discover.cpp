@@ -12,8 +12,7 @@ namespace tolami {
 
 namespace {
 
-std::optional<double> queryNumber(Ctx &c, const char *key)
-{
+std::optional<double> queryNumber(Ctx &c, const char *key) {
     const auto v = c.query(key);
     if (!v) return std::nullopt;
     double out = 0;
@@ -24,8 +23,7 @@ std::optional<double> queryNumber(Ctx &c, const char *key)
     return out;
 }
 
-std::optional<std::string> queryText(Ctx &c, const char *key)
-{
+std::optional<std::string> queryText(Ctx &c, const char *key) {
     auto v = c.query(key);
     if (!v) return std::nullopt;
     std::string t = trim(*v);
@@ -41,12 +39,13 @@ struct Candidate {
     Millis lastSeen = 0;
 };
 
-std::string normalizedInterest(const std::string &s) { return toLowerAscii(trim(s)); }
+std::string normalizedInterest(const std::string &s) {
+    return toLowerAscii(trim(s));
+}
 
 } // namespace
 
-void registerDiscoverRoutes(Router &r)
-{
+void registerDiscoverRoutes(Router &r) {
     r.get("/v1/discover", [](Ctx &c) {
         const auto limitValue = queryNumber(c, "limit").value_or(20);
         if (limitValue != std::floor(limitValue) || limitValue < 1 || limitValue > 50)
@@ -68,7 +67,8 @@ void registerDiscoverRoutes(Router &r)
         auto &db = tx.db();
         std::vector<std::string> mine;
         if (auto s = db.q("SELECT interests FROM users WHERE id = ?", c.userId); s.step())
-            for (const auto &i : interestsFromJson(s.text(0))) mine.push_back(normalizedInterest(i));
+            for (const auto &i : interestsFromJson(s.text(0)))
+                mine.push_back(normalizedInterest(i));
 
         auto s = db.q(
             "SELECT u.id, u.display_name, u.bio, u.country, u.city, u.district, u.avatar_url, u.interests, "
@@ -79,7 +79,8 @@ void registerDiscoverRoutes(Router &r)
             "AND NOT EXISTS (SELECT 1 FROM swipes w WHERE w.swiper_id = ?1 AND w.target_id = u.id) "
             "AND NOT EXISTS (SELECT 1 FROM blocks b WHERE (b.blocker_id = ?1 AND b.blocked_id = u.id) "
             "  OR (b.blocker_id = u.id AND b.blocked_id = ?1)) "
-            "AND (?2 IS NULL OR u.country = ?2) AND (?3 IS NULL OR u.city = ?3) AND (?4 IS NULL OR u.district = ?4)",
+            "AND (?2 IS NULL OR u.country = ?2) AND (?3 IS NULL OR u.city = ?3) AND (?4 IS NULL OR "
+            "u.district = ?4)",
             c.userId, country, city, district);
         const Millis activeFrom = activeSince(c.app);
         std::vector<Candidate> found;
@@ -95,7 +96,8 @@ void registerDiscoverRoutes(Router &r)
             const auto interests = interestsFromJson(s.text(7));
             json shared = json::array();
             for (const auto &i : interests)
-                if (std::find(mine.begin(), mine.end(), normalizedInterest(i)) != mine.end()) shared.push_back(i);
+                if (std::find(mine.begin(), mine.end(), normalizedInterest(i)) != mine.end())
+                    shared.push_back(i);
             cand.shared = shared.size();
             cand.lastSeen = s.optI64(11).value_or(0);
             const std::string id = s.text(0);
@@ -123,7 +125,8 @@ void registerDiscoverRoutes(Router &r)
             return a.lastSeen > b.lastSeen;
         });
         json items = json::array();
-        for (std::size_t i = 0; i < found.size() && i < limit; ++i) items.push_back(std::move(found[i].item));
+        for (std::size_t i = 0; i < found.size() && i < limit; ++i)
+            items.push_back(std::move(found[i].item));
         c.ok(json{{"items", items}}, json{{"count", items.size()}, {"hasMore", found.size() > limit}});
     });
 
@@ -131,7 +134,8 @@ void registerDiscoverRoutes(Router &r)
         const json &b = c.body();
         const std::string target = reqString(b, "userId");
         const std::string decision = reqString(b, "decision");
-        if (decision != "LIKE" && decision != "PASS") throw ApiError(400, "\"decision\" LIKE ya da PASS olmalı.");
+        if (decision != "LIKE" && decision != "PASS")
+            throw ApiError(400, "\"decision\" LIKE ya da PASS olmalı.");
         if (target == c.userId) throw ApiError(400, "Kendi profilini değerlendiremezsin.");
 
         Tx tx(c.app.db);
@@ -146,26 +150,29 @@ void registerDiscoverRoutes(Router &r)
             if (utf8Length(trim(s.text(0))).value_or(0) < 20)
                 throw ApiError(400, "Complete your profile: hakkında yazın en az 20 karakter olmalı.");
         }
-        if (auto s = db.q("SELECT 1 FROM swipes WHERE swiper_id = ? AND target_id = ?", c.userId, target); s.step())
+        if (auto s = db.q("SELECT 1 FROM swipes WHERE swiper_id = ? AND target_id = ?", c.userId, target);
+            s.step())
             throw ApiError(409, "Bu üyeyi zaten değerlendirdin.");
         const Millis now = c.app.clock.now();
-        db.q("INSERT INTO swipes(swiper_id, target_id, decision, created_at) VALUES (?,?,?,?)", c.userId, target,
-             decision, now)
+        db.q("INSERT INTO swipes(swiper_id, target_id, decision, created_at) VALUES (?,?,?,?)", c.userId,
+             target, decision, now)
             .run();
         const auto seq = db.lastRowId();
         json answer{{"matched", false}, {"conversationId", nullptr}, {"matchId", nullptr}};
         if (decision == "LIKE") {
-            auto liked = db.q("SELECT 1 FROM swipes WHERE swiper_id = ? AND target_id = ? AND decision = 'LIKE'", target,
-                              c.userId);
+            auto liked =
+                db.q("SELECT 1 FROM swipes WHERE swiper_id = ? AND target_id = ? AND decision = 'LIKE'",
+                     target, c.userId);
             if (liked.step()) {
                 const std::string a = std::min(c.userId, target), bId = std::max(c.userId, target);
                 std::string matchId;
-                if (auto m = db.q("SELECT id FROM matches WHERE user_a = ? AND user_b = ?", a, bId); m.step()) {
+                if (auto m = db.q("SELECT id FROM matches WHERE user_a = ? AND user_b = ?", a, bId);
+                    m.step()) {
                     matchId = m.text(0);
                 } else {
                     matchId = newId("mat_");
-                    db.q("INSERT INTO matches(id, user_a, user_b, swipe_seq, created_at) VALUES (?,?,?,?,?)", matchId,
-                         a, bId, seq, now)
+                    db.q("INSERT INTO matches(id, user_a, user_b, swipe_seq, created_at) VALUES (?,?,?,?,?)",
+                         matchId, a, bId, seq, now)
                         .run();
                 }
                 answer = json{{"matched", true},
@@ -180,8 +187,9 @@ void registerDiscoverRoutes(Router &r)
     r.del("/v1/matches/swipes/last", [](Ctx &c) {
         Tx tx(c.app.db);
         auto &db = tx.db();
-        auto s = db.q("SELECT seq, target_id, decision FROM swipes WHERE swiper_id = ? ORDER BY seq DESC LIMIT 1",
-                      c.userId);
+        auto s =
+            db.q("SELECT seq, target_id, decision FROM swipes WHERE swiper_id = ? ORDER BY seq DESC LIMIT 1",
+                 c.userId);
         if (!s.step()) throw ApiError(404, "Geri alınacak bir kaydırma yok.");
         const auto seq = s.i64(0);
         const std::string target = s.text(1);
@@ -203,15 +211,17 @@ void registerDiscoverRoutes(Router &r)
     r.get("/v1/matches", [](Ctx &c) {
         Tx tx(c.app.db);
         auto &db = tx.db();
-        auto s = db.q("SELECT m.id, m.created_at, CASE WHEN m.user_a = ?1 THEN m.user_b ELSE m.user_a END AS other "
-                      "FROM matches m WHERE (m.user_a = ?1 OR m.user_b = ?1) ORDER BY m.created_at DESC, m.id",
-                      c.userId);
+        auto s = db.q(
+            "SELECT m.id, m.created_at, CASE WHEN m.user_a = ?1 THEN m.user_b ELSE m.user_a END AS other "
+            "FROM matches m WHERE (m.user_a = ?1 OR m.user_b = ?1) ORDER BY m.created_at DESC, m.id",
+            c.userId);
         json list = json::array();
         while (s.step()) {
             const std::string other = s.text(2);
             if (blockedEitherWay(db, c.userId, other)) continue;
-            auto u = db.q("SELECT id, display_name, city, district, bio, avatar_url, interests FROM users WHERE id = ?",
-                          other);
+            auto u = db.q(
+                "SELECT id, display_name, city, district, bio, avatar_url, interests FROM users WHERE id = ?",
+                other);
             if (!u.step()) continue;
             const auto conv = findDirectConversation(db, c.userId, other);
             list.push_back(json{{"id", s.text(0)},

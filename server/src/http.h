@@ -20,8 +20,7 @@ class ApiError : public std::runtime_error {
 public:
     ApiError(int status, std::string message)
         : std::runtime_error(message)
-        , status(status)
-    {}
+        , status(status) {}
     int status;
 };
 
@@ -29,8 +28,7 @@ struct Ctx {
     Ctx(App &a, const httplib::Request &rq, httplib::Response &rs)
         : app(a)
         , req(rq)
-        , res(rs)
-    {}
+        , res(rs) {}
     App &app;
     const httplib::Request &req;
     httplib::Response &res;
@@ -67,8 +65,7 @@ class Router {
 public:
     Router(App &app, httplib::Server &server)
         : m_app(app)
-        , m_server(server)
-    {}
+        , m_server(server) {}
     using Handler = std::function<void(Ctx &)>;
     void get(const std::string &pattern, Handler h, Access a = Access::Member);
     void post(const std::string &pattern, Handler h, Access a = Access::Member);

@@ -17,18 +17,15 @@ public:
     Canvas(int w, int h)
         : m_w(w)
         , m_h(h)
-        , m_px(static_cast<std::size_t>(w * h * 3))
-    {}
-    void set(int x, int y, Rgb c)
-    {
+        , m_px(static_cast<std::size_t>(w * h * 3)) {}
+    void set(int x, int y, Rgb c) {
         if (x < 0 || y < 0 || x >= m_w || y >= m_h) return;
         auto *p = &m_px[static_cast<std::size_t>((y * m_w + x) * 3)];
         p[0] = c.r;
         p[1] = c.g;
         p[2] = c.b;
     }
-    Rgb get(int x, int y) const
-    {
+    Rgb get(int x, int y) const {
         const auto *p = &m_px[static_cast<std::size_t>((y * m_w + x) * 3)];
         return {p[0], p[1], p[2]};
     }
@@ -41,28 +38,28 @@ private:
     std::vector<std::uint8_t> m_px;
 };
 
-Rgb mix(Rgb a, Rgb b, double t)
-{
+Rgb mix(Rgb a, Rgb b, double t) {
     t = std::clamp(t, 0.0, 1.0);
-    const auto m = [&](std::uint8_t x, std::uint8_t y) { return static_cast<std::uint8_t>(std::lround(x + (y - x) * t)); };
+    const auto m = [&](std::uint8_t x, std::uint8_t y) {
+        return static_cast<std::uint8_t>(std::lround(x + (y - x) * t));
+    };
     return {m(a.r, b.r), m(a.g, b.g), m(a.b, b.b)};
 }
 
-void appendBe32(std::string &out, std::uint32_t v)
-{
-    for (int s = 24; s >= 0; s -= 8) out.push_back(static_cast<char>((v >> s) & 0xFF));
+void appendBe32(std::string &out, std::uint32_t v) {
+    for (int s = 24; s >= 0; s -= 8)
+        out.push_back(static_cast<char>((v >> s) & 0xFF));
 }
 
-void chunk(std::string &out, const char *type, const std::string &data)
-{
+void chunk(std::string &out, const char *type, const std::string &data) {
     appendBe32(out, static_cast<std::uint32_t>(data.size()));
     const std::string td = std::string(type, 4) + data;
     out += td;
-    appendBe32(out, static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef *>(td.data()), static_cast<uInt>(td.size()))));
+    appendBe32(out, static_cast<std::uint32_t>(
+                        crc32(0, reinterpret_cast<const Bytef *>(td.data()), static_cast<uInt>(td.size()))));
 }
 
-std::string Canvas::png() const
-{
+std::string Canvas::png() const {
     std::string raw;
     raw.reserve(static_cast<std::size_t>(m_h * (m_w * 3 + 1)));
     for (int y = 0; y < m_h; ++y) {
@@ -100,8 +97,7 @@ constexpr std::array<std::array<std::uint8_t, 7>, 26> kFont{{
     {17, 17, 10, 4, 4, 4, 4},     {31, 1, 2, 4, 8, 16, 31},
 }};
 
-void drawText(Canvas &c, const std::string &text, int scale, Rgb colour)
-{
+void drawText(Canvas &c, const std::string &text, int scale, Rgb colour) {
     const int n = static_cast<int>(text.size());
     const int width = n * 5 * scale + (n - 1) * scale;
     const int x0 = (c.w() - width) / 2, y0 = (c.h() - 7 * scale) / 2;
@@ -120,8 +116,7 @@ void drawText(Canvas &c, const std::string &text, int scale, Rgb colour)
 
 } // namespace
 
-std::string avatarPng(const std::string &initials, Rgb from, Rgb to, int size)
-{
+std::string avatarPng(const std::string &initials, Rgb from, Rgb to, int size) {
     Canvas c(size, size);
     const double r = size * 0.36, cx = size / 2.0, cy = size / 2.0;
     for (int y = 0; y < size; ++y)
@@ -135,17 +130,19 @@ std::string avatarPng(const std::string &initials, Rgb from, Rgb to, int size)
     return c.png();
 }
 
-std::string landscapePng(Rgb sky, Rgb hills, int variant, int width, int height)
-{
+std::string landscapePng(Rgb sky, Rgb hills, int variant, int width, int height) {
     Canvas c(width, height);
     const Rgb top = mix(sky, Rgb{20, 20, 60}, 0.35), horizon = mix(sky, Rgb{255, 230, 200}, 0.5);
-    const double sunX = width * (0.25 + 0.5 * ((variant * 37) % 100) / 100.0), sunY = height * 0.3, sunR = width * 0.11;
+    const double sunX = width * (0.25 + 0.5 * ((variant * 37) % 100) / 100.0), sunY = height * 0.3,
+                 sunR = width * 0.11;
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
             Rgb px = mix(top, horizon, static_cast<double>(y) / (height * 0.7));
             const double d = std::hypot(x - sunX, y - sunY);
-            if (d < sunR) px = Rgb{255, 236, 170};
-            else if (d < sunR * 1.8) px = mix(Rgb{255, 236, 170}, px, (d - sunR) / (sunR * 0.8));
+            if (d < sunR)
+                px = Rgb{255, 236, 170};
+            else if (d < sunR * 1.8)
+                px = mix(Rgb{255, 236, 170}, px, (d - sunR) / (sunR * 0.8));
             c.set(x, y, px);
         }
     for (int layer = 0; layer < 3; ++layer) {
@@ -153,8 +150,10 @@ std::string landscapePng(Rgb sky, Rgb hills, int variant, int width, int height)
         const double base = height * (0.55 + layer * 0.13), amp = height * (0.06 - layer * 0.012);
         const double freq = 0.012 + 0.004 * ((variant + layer) % 4), phase = variant * 1.7 + layer * 2.3;
         for (int x = 0; x < width; ++x) {
-            const int ridge = static_cast<int>(base + amp * std::sin(x * freq + phase) + amp * 0.5 * std::sin(x * freq * 2.7 + phase));
-            for (int y = std::max(0, ridge); y < height; ++y) c.set(x, y, mix(colour, Rgb{0, 0, 0}, (y - ridge) / (height * 1.5)));
+            const int ridge = static_cast<int>(base + amp * std::sin(x * freq + phase) +
+                                               amp * 0.5 * std::sin(x * freq * 2.7 + phase));
+            for (int y = std::max(0, ridge); y < height; ++y)
+                c.set(x, y, mix(colour, Rgb{0, 0, 0}, (y - ridge) / (height * 1.5)));
         }
     }
     return c.png();

@@ -13,13 +13,11 @@ namespace {
 
 tolami::App *g_app = nullptr;
 
-void onSignal(int)
-{
+void onSignal(int) {
     if (g_app) g_app->stop();
 }
 
-void usage()
-{
+void usage() {
     std::cout << "Usage: tolami-server [options]\n"
                  "  --host ADDR              listen address (default 127.0.0.1)\n"
                  "  --port N                 port (default 8787)\n"
@@ -36,8 +34,7 @@ void usage()
 
 } // namespace
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     if (sodium_init() < 0) {
         std::cerr << "libsodium could not be initialised\n";
         return 1;
@@ -63,16 +60,26 @@ int main(int argc, char **argv)
             std::cerr << arg << ": not a number: " << v << "\n";
             std::exit(2);
         };
-        if (arg == "--host") cfg.host = value();
-        else if (arg == "--port") cfg.port = static_cast<int>(number());
-        else if (arg == "--db") cfg.databasePath = value();
-        else if (arg == "--data-dir") cfg.dataDir = value();
-        else if (arg == "--seed-demo") cfg.seedDemo = true;
-        else if (arg == "--demo-password") cfg.demoPassword = value();
-        else if (arg == "--dev") cfg.devEndpoints = true;
-        else if (arg == "--access-ttl-seconds") cfg.accessTokenTtl = std::chrono::seconds(number());
-        else if (arg == "--ring-timeout-seconds") cfg.ringTimeout = std::chrono::seconds(number());
-        else if (arg == "--google-client-id") cfg.googleClientId = value();
+        if (arg == "--host")
+            cfg.host = value();
+        else if (arg == "--port")
+            cfg.port = static_cast<int>(number());
+        else if (arg == "--db")
+            cfg.databasePath = value();
+        else if (arg == "--data-dir")
+            cfg.dataDir = value();
+        else if (arg == "--seed-demo")
+            cfg.seedDemo = true;
+        else if (arg == "--demo-password")
+            cfg.demoPassword = value();
+        else if (arg == "--dev")
+            cfg.devEndpoints = true;
+        else if (arg == "--access-ttl-seconds")
+            cfg.accessTokenTtl = std::chrono::seconds(number());
+        else if (arg == "--ring-timeout-seconds")
+            cfg.ringTimeout = std::chrono::seconds(number());
+        else if (arg == "--google-client-id")
+            cfg.googleClientId = value();
         else if (arg == "--help" || arg == "-h") {
             usage();
             return 0;
@@ -91,8 +98,9 @@ int main(int argc, char **argv)
         tolami::App app(cfg);
         if (cfg.seedDemo) {
             if (tolami::seedDemo(app))
-                std::cout << "Demo community created. Sign in as demo@tolami.app or demo2@tolami.app with the demo "
-                             "password (see --demo-password).\n";
+                std::cout
+                    << "Demo community created. Sign in as demo@tolami.app or demo2@tolami.app with the demo "
+                       "password (see --demo-password).\n";
             else
                 std::cout << "Database already has members; demo data not added.\n";
         }

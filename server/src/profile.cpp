@@ -13,12 +13,12 @@ namespace {
 constexpr std::size_t kMaxPhotos = 6;
 constexpr std::size_t kMaxInterests = 10;
 
-json ownProfile(Db &db, const std::string &id)
-{
-    auto s = db.q("SELECT id, email, display_name, bio, address, avatar_url, interests, country, city, district, "
-                  "latitude, longitude, show_map_location, show_online, invite_code, invited_by, email_verified, "
-                  "created_at FROM users WHERE id = ?",
-                  id);
+json ownProfile(Db &db, const std::string &id) {
+    auto s =
+        db.q("SELECT id, email, display_name, bio, address, avatar_url, interests, country, city, district, "
+             "latitude, longitude, show_map_location, show_online, invite_code, invited_by, email_verified, "
+             "created_at FROM users WHERE id = ?",
+             id);
     if (!s.step()) throw ApiError(404, "Profil bulunamadı.");
     const auto textOrNull = [&](int col) { return s.isNull(col) ? json() : json(s.text(col)); };
     const auto numOrNull = [&](int col) { return s.isNull(col) ? json() : json(s.f64(col)); };
@@ -45,8 +45,7 @@ json ownProfile(Db &db, const std::string &id)
 
 // A nullable text member: absent → untouched, null or blank → cleared.
 std::optional<std::optional<std::string>> nullableText(const json &b, const char *key, std::size_t maxChars,
-                                                      const std::string &tooLong)
-{
+                                                       const std::string &tooLong) {
     if (!b.contains(key)) return std::nullopt;
     if (b.at(key).is_null()) return std::optional<std::string>{};
     if (!b.at(key).is_string()) throw ApiError(400, std::string("\"") + key + "\" alanı metin olmalı.");
@@ -55,23 +54,21 @@ std::optional<std::optional<std::string>> nullableText(const json &b, const char
     return std::optional<std::string>{std::move(v)};
 }
 
-std::optional<std::optional<double>> coordinate(const json &b, const char *key, double limit)
-{
+std::optional<std::optional<double>> coordinate(const json &b, const char *key, double limit) {
     if (!b.contains(key)) return std::nullopt;
     if (b.at(key).is_null()) return std::optional<double>{};
     const double v = reqNumber(b, key);
-    if (std::fabs(v) > limit) throw ApiError(400, std::string("\"") + key + "\" geçerli bir koordinat değil.");
+    if (std::fabs(v) > limit)
+        throw ApiError(400, std::string("\"") + key + "\" geçerli bir koordinat değil.");
     return std::optional<double>{v};
 }
 
-std::optional<bool> optBool(const json &b, const char *key)
-{
+std::optional<bool> optBool(const json &b, const char *key) {
     if (!b.contains(key)) return std::nullopt;
     return reqBool(b, key);
 }
 
-const std::string &uploadedFile(Ctx &c, const char *field)
-{
+const std::string &uploadedFile(Ctx &c, const char *field) {
     if (!c.req.is_multipart_form_data() || !c.req.has_file(field))
         throw ApiError(400, std::string("\"") + field + "\" dosyası gerekli (multipart/form-data).");
     return c.req.files.find(field)->second.content;
@@ -79,8 +76,7 @@ const std::string &uploadedFile(Ctx &c, const char *field)
 
 } // namespace
 
-void registerProfileRoutes(Router &r)
-{
+void registerProfileRoutes(Router &r) {
     r.get("/v1/profile/me", [](Ctx &c) {
         Tx tx(c.app.db);
         c.ok(ownProfile(tx.db(), c.userId));
@@ -90,8 +86,9 @@ void registerProfileRoutes(Router &r)
         const json &b = c.body();
         std::optional<std::string> displayName;
         if (b.contains("displayName"))
-            displayName = checkedText(reqString(b, "displayName"), 2, 50, "Görünen ad en az 2 karakter olmalı.",
-                                      "Görünen ad en fazla 50 karakter olabilir.");
+            displayName =
+                checkedText(reqString(b, "displayName"), 2, 50, "Görünen ad en az 2 karakter olmalı.",
+                            "Görünen ad en fazla 50 karakter olabilir.");
         const auto bio = nullableText(b, "bio", 500, "Hakkında yazısı en fazla 500 karakter olabilir.");
         const auto address = nullableText(b, "address", 300, "Adres en fazla 300 karakter olabilir.");
         const auto country = nullableText(b, "country", 80, "Ülke adı çok uzun.");
@@ -110,7 +107,8 @@ void registerProfileRoutes(Router &r)
             json clean = json::array();
             for (const auto &v : list) {
                 if (!v.is_string()) throw ApiError(400, "\"interests\" alanı metin listesi olmalı.");
-                const std::string t = checkedText(v.get<std::string>(), 0, 40, "", "Bir ilgi alanı en fazla 40 karakter olabilir.");
+                const std::string t = checkedText(v.get<std::string>(), 0, 40, "",
+                                                  "Bir ilgi alanı en fazla 40 karakter olabilir.");
                 if (!t.empty() && std::find(clean.begin(), clean.end(), t) == clean.end()) clean.push_back(t);
             }
             if (clean.size() > kMaxInterests) throw ApiError(400, "En fazla 10 ilgi alanı ekleyebilirsin.");
@@ -126,7 +124,8 @@ void registerProfileRoutes(Router &r)
         if (city) db.q("UPDATE users SET city = ? WHERE id = ?", *city, c.userId).run();
         if (district) db.q("UPDATE users SET district = ? WHERE id = ?", *district, c.userId).run();
         if (latitude)
-            db.q("UPDATE users SET latitude = ?, longitude = ? WHERE id = ?", *latitude, *longitude, c.userId).run();
+            db.q("UPDATE users SET latitude = ?, longitude = ? WHERE id = ?", *latitude, *longitude, c.userId)
+                .run();
         if (showMap) db.q("UPDATE users SET show_map_location = ? WHERE id = ?", *showMap, c.userId).run();
         if (showOnline) db.q("UPDATE users SET show_online = ? WHERE id = ?", *showOnline, c.userId).run();
         if (interests) db.q("UPDATE users SET interests = ? WHERE id = ?", *interests, c.userId).run();
@@ -141,7 +140,8 @@ void registerProfileRoutes(Router &r)
             Tx tx(c.app.db);
             auto &db = tx.db();
             files = photosOf(db, c.userId);
-            if (auto s = db.q("SELECT avatar_url FROM users WHERE id = ?", c.userId); s.step() && !s.isNull(0))
+            if (auto s = db.q("SELECT avatar_url FROM users WHERE id = ?", c.userId);
+                s.step() && !s.isNull(0))
                 files.push_back(s.text(0));
             // One-to-one chats end with the account; the rest goes by cascade.
             db.q("DELETE FROM conversations WHERE direct_key IS NOT NULL AND id IN "
@@ -151,7 +151,8 @@ void registerProfileRoutes(Router &r)
             db.q("DELETE FROM users WHERE id = ?", c.userId).run();
             tx.commit();
         }
-        for (const auto &f : files) removeStoredImage(c.app, f);
+        for (const auto &f : files)
+            removeStoredImage(c.app, f);
         c.ok(json{{"deleted", true}});
     });
 
@@ -161,8 +162,8 @@ void registerProfileRoutes(Router &r)
             Tx tx(c.app.db);
             if (photosOf(tx.db(), c.userId).size() >= kMaxPhotos)
                 throw ApiError(400, "En fazla 6 fotoğraf ekleyebilirsin.");
-            tx->q("INSERT INTO photos(id, user_id, url, created_at) VALUES (?,?,?,?)", newId("pho_"), c.userId, url,
-                  c.app.clock.now())
+            tx->q("INSERT INTO photos(id, user_id, url, created_at) VALUES (?,?,?,?)", newId("pho_"),
+                  c.userId, url, c.app.clock.now())
                 .run();
             json photos = photosOf(tx.db(), c.userId);
             tx.commit();
@@ -192,7 +193,8 @@ void registerProfileRoutes(Router &r)
         std::optional<std::string> old;
         {
             Tx tx(c.app.db);
-            if (auto s = tx->q("SELECT avatar_url FROM users WHERE id = ?", c.userId); s.step()) old = s.optText(0);
+            if (auto s = tx->q("SELECT avatar_url FROM users WHERE id = ?", c.userId); s.step())
+                old = s.optText(0);
             tx->q("UPDATE users SET avatar_url = ? WHERE id = ?", url, c.userId).run();
             tx.commit();
         }
@@ -201,8 +203,7 @@ void registerProfileRoutes(Router &r)
     });
 }
 
-void registerPresenceRoutes(Router &r)
-{
+void registerPresenceRoutes(Router &r) {
     r.post("/v1/presence/heartbeat", [](Ctx &c) {
         const Millis now = c.app.clock.now();
         Tx tx(c.app.db);
@@ -213,11 +214,13 @@ void registerPresenceRoutes(Router &r)
 
     r.get("/v1/presence/active", [](Ctx &c) {
         Tx tx(c.app.db);
-        auto s = tx->q("SELECT id, display_name, avatar_url, last_seen_at FROM users u WHERE id <> ? AND show_online = 1 "
-                       "AND email_verified = 1 AND last_seen_at >= ? AND NOT EXISTS (SELECT 1 FROM blocks b WHERE "
-                       "(b.blocker_id = ?1 AND b.blocked_id = u.id) OR (b.blocker_id = u.id AND b.blocked_id = ?1)) "
-                       "ORDER BY last_seen_at DESC LIMIT 50",
-                       c.userId, activeSince(c.app));
+        auto s = tx->q(
+            "SELECT id, display_name, avatar_url, last_seen_at FROM users u WHERE id <> ? AND show_online = "
+            "1 "
+            "AND email_verified = 1 AND last_seen_at >= ? AND NOT EXISTS (SELECT 1 FROM blocks b WHERE "
+            "(b.blocker_id = ?1 AND b.blocked_id = u.id) OR (b.blocker_id = u.id AND b.blocked_id = ?1)) "
+            "ORDER BY last_seen_at DESC LIMIT 50",
+            c.userId, activeSince(c.app));
         json items = json::array();
         while (s.step())
             items.push_back(json{{"id", s.text(0)},

@@ -11,14 +11,15 @@ struct BadRegistration {
     const char *message;
 };
 
-TEST(Auth, RegistrationRefusesInvalidInputWithItsMessage)
-{
+TEST(Auth, RegistrationRefusesInvalidInputWithItsMessage) {
     TestServer server;
     Api api(server);
     const auto with = [](const char *key, json value) {
         json b = registerBody("ayse@example.com");
-        if (value.is_discarded()) b.erase(key);
-        else b[key] = std::move(value);
+        if (value.is_discarded())
+            b.erase(key);
+        else
+            b[key] = std::move(value);
         return b;
     };
     const json removed = json::value_t::discarded;
@@ -26,7 +27,8 @@ TEST(Auth, RegistrationRefusesInvalidInputWithItsMessage)
         {"no @", with("email", "ayse.example.com"), "Geçerli bir e-posta adresi yaz."},
         {"password of 11", with("password", "12345678901"), "Şifre en az 12 karakter olmalı."},
         {"name of blanks", with("displayName", "  a  "), "Görünen ad en az 2 karakter olmalı."},
-        {"age not confirmed", with("ageConfirmed", false), "Devam etmek için 18 yaşından büyük olduğunu onayla."},
+        {"age not confirmed", with("ageConfirmed", false),
+         "Devam etmek için 18 yaşından büyük olduğunu onayla."},
         {"no consent", with("consentVersion", removed), "\"consentVersion\" alanı gerekli."},
         {"password a number", with("password", 123456789012345), "\"password\" alanı metin olmalı."},
         {"unknown invite", with("inviteCode", "TOL-NOPE"), "Davet kodu geçersiz."},
@@ -40,8 +42,7 @@ TEST(Auth, RegistrationRefusesInvalidInputWithItsMessage)
     EXPECT_EQ(api.post("/v1/auth/register", with("password", std::string(12, ' '))).status, 201);
 }
 
-TEST(Auth, UnverifiedAccountSignsInOnlyAfterTheMailedCode)
-{
+TEST(Auth, UnverifiedAccountSignsInOnlyAfterTheMailedCode) {
     TestServer server;
     Api api(server);
     ASSERT_EQ(api.post("/v1/auth/register", registerBody("  Ayse@Example.com ")).status, 201);
@@ -80,8 +81,7 @@ TEST(Auth, UnverifiedAccountSignsInOnlyAfterTheMailedCode)
     EXPECT_EQ(api.post("/v1/auth/verify-email", {{"email", "ayse@example.com"}, {"code", code}}).status, 409);
 }
 
-TEST(Auth, CodesExpireAfterTenMinutesAndAllowFiveWrongTries)
-{
+TEST(Auth, CodesExpireAfterTenMinutesAndAllowFiveWrongTries) {
     TestServer server;
     Api api(server);
     ASSERT_EQ(api.post("/v1/auth/register", registerBody("can@example.com")).status, 201);
@@ -95,7 +95,8 @@ TEST(Auth, CodesExpireAfterTenMinutesAndAllowFiveWrongTries)
     code = lastCode(server, "can@example.com");
     const std::string wrong = code == "123456" ? "654321" : "123456";
     for (int i = 0; i < 5; ++i)
-        EXPECT_EQ(api.post("/v1/auth/verify-email", {{"email", "can@example.com"}, {"code", wrong}}).status, 400);
+        EXPECT_EQ(api.post("/v1/auth/verify-email", {{"email", "can@example.com"}, {"code", wrong}}).status,
+                  400);
     r = api.post("/v1/auth/verify-email", {{"email", "can@example.com"}, {"code", code}});
     EXPECT_EQ(r.status, 429);
     EXPECT_EQ(r.message(), "Çok fazla hatalı deneme. Yeni kod iste.");
@@ -103,8 +104,7 @@ TEST(Auth, CodesExpireAfterTenMinutesAndAllowFiveWrongTries)
               "6 haneli kodu gir.");
 }
 
-TEST(Auth, ResendIsAllowedOncePerMinuteAndReplacesTheCode)
-{
+TEST(Auth, ResendIsAllowedOncePerMinuteAndReplacesTheCode) {
     TestServer server;
     Api api(server);
     ASSERT_EQ(api.post("/v1/auth/register", registerBody("ece@example.com")).status, 201);
@@ -116,16 +116,17 @@ TEST(Auth, ResendIsAllowedOncePerMinuteAndReplacesTheCode)
     ASSERT_EQ(api.post("/v1/auth/resend-code", {{"email", "ece@example.com"}}).status, 200);
     const std::string second = lastCode(server, "ece@example.com");
     if (first != second) {
-        EXPECT_EQ(api.post("/v1/auth/verify-email", {{"email", "ece@example.com"}, {"code", first}}).status, 400);
+        EXPECT_EQ(api.post("/v1/auth/verify-email", {{"email", "ece@example.com"}, {"code", first}}).status,
+                  400);
     }
-    EXPECT_EQ(api.post("/v1/auth/verify-email", {{"email", "ece@example.com"}, {"code", second}}).status, 200);
+    EXPECT_EQ(api.post("/v1/auth/verify-email", {{"email", "ece@example.com"}, {"code", second}}).status,
+              200);
     // Unknown addresses get the same answer and no mail.
     EXPECT_EQ(api.post("/v1/auth/resend-code", {{"email", "kimse@example.com"}}).status, 200);
     EXPECT_TRUE(lastCode(server, "kimse@example.com").empty());
 }
 
-TEST(Auth, PasswordResetSignsOutEverywhere)
-{
+TEST(Auth, PasswordResetSignsOutEverywhere) {
     TestServer server;
     Member m = makeMember(server, "ilker@example.com");
     Api other(server);
@@ -135,7 +136,8 @@ TEST(Auth, PasswordResetSignsOutEverywhere)
     Api api(server);
     ASSERT_EQ(api.post("/v1/auth/forgot-password", {{"email", m.email}}).status, 200);
     const std::string code = lastCode(server, m.email);
-    Resp r = api.post("/v1/auth/reset-password", {{"email", m.email}, {"code", code}, {"newPassword", "kisa"}});
+    Resp r =
+        api.post("/v1/auth/reset-password", {{"email", m.email}, {"code", code}, {"newPassword", "kisa"}});
     EXPECT_EQ(r.message(), "Şifre en az 12 karakter olmalı.");
     r = api.post("/v1/auth/reset-password",
                  {{"email", m.email}, {"code", code}, {"newPassword", "yepyeni-sifre-42"}});
@@ -153,8 +155,7 @@ TEST(Auth, PasswordResetSignsOutEverywhere)
               400);
 }
 
-TEST(Auth, RefreshRotatesAndAReusedTokenEndsTheSession)
-{
+TEST(Auth, RefreshRotatesAndAReusedTokenEndsTheSession) {
     TestServer server([](Config &c) { c.accessTokenTtl = std::chrono::seconds(60); });
     Member m = makeMember(server, "oya@example.com");
     server.app().clock.advance(std::chrono::seconds(61));
@@ -177,8 +178,7 @@ TEST(Auth, RefreshRotatesAndAReusedTokenEndsTheSession)
     EXPECT_EQ(api.post("/v1/auth/refresh", {{"refreshToken", "bilinmeyen"}}).status, 401);
 }
 
-TEST(Auth, LogoutEndsOnlyThatSession)
-{
+TEST(Auth, LogoutEndsOnlyThatSession) {
     TestServer server;
     Member m = makeMember(server, "umut@example.com");
     Api other(server);
@@ -192,8 +192,7 @@ TEST(Auth, LogoutEndsOnlyThatSession)
     EXPECT_EQ(m.api->post("/v1/auth/logout", json::object()).status, 400);
 }
 
-TEST(Auth, InviteCodeMarksTheNewMemberReferred)
-{
+TEST(Auth, InviteCodeMarksTheNewMemberReferred) {
     TestServer server;
     Member inviter = makeMember(server, "davet@example.com");
     const std::string invite = inviter.api->get("/v1/profile/me").data()["inviteCode"];
@@ -201,23 +200,23 @@ TEST(Auth, InviteCodeMarksTheNewMemberReferred)
     body["inviteCode"] = " " + invite + " ";
     Api api(server);
     ASSERT_EQ(api.post("/v1/auth/register", body).status, 201);
-    const Resp v = api.post("/v1/auth/verify-email", {{"email", "yeni@example.com"}, {"code", lastCode(server, "yeni@example.com")}});
+    const Resp v = api.post("/v1/auth/verify-email",
+                            {{"email", "yeni@example.com"}, {"code", lastCode(server, "yeni@example.com")}});
     EXPECT_EQ(Api(server, v.data()["accessToken"]).get("/v1/profile/me").data()["referred"], true);
     EXPECT_EQ(inviter.api->get("/v1/profile/me").data()["referred"], false);
 }
 
-TEST(Auth, GoogleIsRefusedWithoutAClientId)
-{
+TEST(Auth, GoogleIsRefusedWithoutAClientId) {
     TestServer server;
     Api api(server);
-    const Resp r = api.post("/v1/auth/google", {{"idToken", "x"}, {"displayName", nullptr},
-                                                {"consentVersion", "kvkk-v1"}, {"ageConfirmed", true}});
+    const Resp r = api.post(
+        "/v1/auth/google",
+        {{"idToken", "x"}, {"displayName", nullptr}, {"consentVersion", "kvkk-v1"}, {"ageConfirmed", true}});
     EXPECT_EQ(r.status, 503);
     EXPECT_NE(r.message().find("Google"), std::string::npos);
 }
 
-TEST(Auth, GoogleSignInChecksTheTokenAndCreatesTheAccountOnce)
-{
+TEST(Auth, GoogleSignInChecksTheTokenAndCreatesTheAccountOnce) {
     // A stand-in for the token-info endpoint.
     httplib::Server fake;
     fake.Get("/tokeninfo", [](const httplib::Request &req, httplib::Response &res) {
@@ -227,9 +226,13 @@ TEST(Auth, GoogleSignInChecksTheTokenAndCreatesTheAccountOnce)
             res.set_content(R"({"error":"invalid_token"})", "application/json");
             return;
         }
-        json info{{"iss", "https://accounts.google.com"}, {"aud", token == "other-aud" ? "someone-else" : "client-1"},
-                  {"sub", "g-123"}, {"email", "gul@example.com"}, {"email_verified", "true"},
-                  {"exp", std::to_string(std::time(nullptr) + 3600)}, {"name", "Gül"}};
+        json info{{"iss", "https://accounts.google.com"},
+                  {"aud", token == "other-aud" ? "someone-else" : "client-1"},
+                  {"sub", "g-123"},
+                  {"email", "gul@example.com"},
+                  {"email_verified", "true"},
+                  {"exp", std::to_string(std::time(nullptr) + 3600)},
+                  {"name", "Gül"}};
         res.set_content(info.dump(), "application/json");
     });
     const int fakePort = fake.bind_to_any_port("127.0.0.1");
@@ -242,7 +245,10 @@ TEST(Auth, GoogleSignInChecksTheTokenAndCreatesTheAccountOnce)
         });
         Api api(server);
         const auto body = [](const char *token) {
-            return json{{"idToken", token}, {"displayName", nullptr}, {"consentVersion", "kvkk-v1"}, {"ageConfirmed", true}};
+            return json{{"idToken", token},
+                        {"displayName", nullptr},
+                        {"consentVersion", "kvkk-v1"},
+                        {"ageConfirmed", true}};
         };
         EXPECT_EQ(api.post("/v1/auth/google", body("bad")).status, 401);
         EXPECT_EQ(api.post("/v1/auth/google", body("other-aud")).status, 401);

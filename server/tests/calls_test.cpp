@@ -12,8 +12,7 @@ struct CallFixture {
     Member outsider = makeMember(server, "yabanci@example.com", "Yabancı");
     std::string conv = matchPair(caller, callee);
 
-    std::string ring(const char *kind = "VIDEO")
-    {
+    std::string ring(const char *kind = "VIDEO") {
         const Resp r = caller.api->post("/v1/calls", {{"conversationId", conv}, {"kind", kind}});
         EXPECT_EQ(r.status, 201) << r.raw;
         EXPECT_EQ(r.data()["status"], "RINGING");
@@ -21,10 +20,11 @@ struct CallFixture {
     }
 };
 
-json cand(const std::string &c, int index = 0) { return {{"candidate", c}, {"sdpMid", "0"}, {"sdpMLineIndex", index}}; }
+json cand(const std::string &c, int index = 0) {
+    return {{"candidate", c}, {"sdpMid", "0"}, {"sdpMLineIndex", index}};
+}
 
-TEST(Calls, OfferAnswerAndCandidatesTravelThroughTheRecord)
-{
+TEST(Calls, OfferAnswerAndCandidatesTravelThroughTheRecord) {
     CallFixture f;
     const std::string id = f.ring();
     const json offer{{"sdp", "v=0 offer"}, {"type", "offer"}};
@@ -46,9 +46,12 @@ TEST(Calls, OfferAnswerAndCandidatesTravelThroughTheRecord)
 
     const json answer{{"sdp", "v=0 answer"}, {"type", "answer"}};
     ASSERT_EQ(f.callee.api->patch("/v1/calls/" + id + "/signal", {{"answer", answer}}).status, 200);
-    ASSERT_EQ(f.callee.api->patch("/v1/calls/" + id + "/signal", {{"ice", {cand("d1"), cand("d2", 1)}}}).status, 200);
+    ASSERT_EQ(
+        f.callee.api->patch("/v1/calls/" + id + "/signal", {{"ice", {cand("d1"), cand("d2", 1)}}}).status,
+        200);
     // Candidates are resent whole; each is kept once.
-    ASSERT_EQ(f.caller.api->patch("/v1/calls/" + id + "/signal", {{"ice", {cand("c1"), cand("c2")}}}).status, 200);
+    ASSERT_EQ(f.caller.api->patch("/v1/calls/" + id + "/signal", {{"ice", {cand("c1"), cand("c2")}}}).status,
+              200);
 
     r = f.caller.api->get("/v1/calls/" + id);
     EXPECT_EQ(r.data()["answer"], answer);
@@ -66,8 +69,7 @@ TEST(Calls, OfferAnswerAndCandidatesTravelThroughTheRecord)
     EXPECT_EQ(f.caller.api->patch("/v1/calls/" + id + "/signal", {{"ice", {cand("c3")}}}).status, 409);
 }
 
-TEST(Calls, DeclineAndTimeOutEndTheRinging)
-{
+TEST(Calls, DeclineAndTimeOutEndTheRinging) {
     CallFixture f;
     const std::string declined = f.ring("VOICE");
     EXPECT_EQ(f.caller.api->post("/v1/calls/" + declined + "/decline").status, 403);
@@ -90,14 +92,14 @@ TEST(Calls, DeclineAndTimeOutEndTheRinging)
     EXPECT_EQ(incoming.data()[0]["id"], second);
 }
 
-TEST(Calls, OutsidersAndBadRequestsAreRefused)
-{
+TEST(Calls, OutsidersAndBadRequestsAreRefused) {
     CallFixture f;
     const std::string id = f.ring();
-    for (const Resp &r : {f.outsider.api->get("/v1/calls/" + id), f.outsider.api->post("/v1/calls/" + id + "/accept"),
-                          f.outsider.api->post("/v1/calls/" + id + "/end"),
-                          f.outsider.api->post("/v1/calls/" + id + "/decline"),
-                          f.outsider.api->patch("/v1/calls/" + id + "/signal", {{"ice", json::array()}})})
+    for (const Resp &r :
+         {f.outsider.api->get("/v1/calls/" + id), f.outsider.api->post("/v1/calls/" + id + "/accept"),
+          f.outsider.api->post("/v1/calls/" + id + "/end"),
+          f.outsider.api->post("/v1/calls/" + id + "/decline"),
+          f.outsider.api->patch("/v1/calls/" + id + "/signal", {{"ice", json::array()}})})
         EXPECT_EQ(r.status, 404) << r.raw;
     EXPECT_EQ(f.caller.api->get("/v1/calls/" + id).data()["status"], "RINGING");
 
@@ -106,7 +108,8 @@ TEST(Calls, OutsidersAndBadRequestsAreRefused)
         {{{"kind", "VOICE"}}, 400},
         {{{"conversationId", "cnv_yok"}, {"kind", "VOICE"}}, 404},
     };
-    for (const auto &[body, status] : creates) EXPECT_EQ(f.caller.api->post("/v1/calls", body).status, status);
+    for (const auto &[body, status] : creates)
+        EXPECT_EQ(f.caller.api->post("/v1/calls", body).status, status);
     const json signals[] = {
         json::object(),
         {{"offer", "v=0"}},

@@ -5,24 +5,24 @@ using namespace tolami::test;
 
 namespace {
 
-std::vector<std::string> deckIds(Member &m, const std::string &query = "")
-{
+std::vector<std::string> deckIds(Member &m, const std::string &query = "") {
     const Resp r = m.api->get("/v1/discover?limit=20" + query);
     EXPECT_EQ(r.status, 200) << r.raw;
     std::vector<std::string> ids;
-    for (const auto &item : r.data()["items"]) ids.push_back(item["id"]);
+    for (const auto &item : r.data()["items"])
+        ids.push_back(item["id"]);
     return ids;
 }
 
-void place(Member &m, const char *city, double lat, double lon)
-{
-    ASSERT_EQ(m.api->patch("/v1/profile/me", {{"country", "Türkiye"}, {"city", city}, {"latitude", lat}, {"longitude", lon}})
+void place(Member &m, const char *city, double lat, double lon) {
+    ASSERT_EQ(m.api
+                  ->patch("/v1/profile/me",
+                          {{"country", "Türkiye"}, {"city", city}, {"latitude", lat}, {"longitude", lon}})
                   .status,
               200);
 }
 
-TEST(Discover, DeckLeavesOutSelfSwipedBlockedAndUnverified)
-{
+TEST(Discover, DeckLeavesOutSelfSwipedBlockedAndUnverified) {
     TestServer server;
     Member me = makeMember(server, "ben@example.com");
     Member a = makeMember(server, "a@example.com", "Ada");
@@ -44,8 +44,7 @@ TEST(Discover, DeckLeavesOutSelfSwipedBlockedAndUnverified)
     EXPECT_EQ(me.api->post("/v1/matches", {{"userId", c.id}, {"decision", "LIKE"}}).status, 404);
 }
 
-TEST(Discover, FiltersByPlaceAndGreatCircleDistance)
-{
+TEST(Discover, FiltersByPlaceAndGreatCircleDistance) {
     TestServer server;
     Member me = makeMember(server, "ben@example.com");
     Member kadikoy = makeMember(server, "k@example.com", "Kadıköylü");
@@ -70,12 +69,12 @@ TEST(Discover, FiltersByPlaceAndGreatCircleDistance)
 
     const Resp r = me.api->get("/v1/discover?limit=1");
     EXPECT_EQ(r.data()["items"].size(), 1u);
-    for (const char *bad : {"limit=0", "limit=abc", "latitude=41", "latitude=x&longitude=2", "maxDistanceKm=0&latitude=1&longitude=1"})
+    for (const char *bad : {"limit=0", "limit=abc", "latitude=41", "latitude=x&longitude=2",
+                            "maxDistanceKm=0&latitude=1&longitude=1"})
         EXPECT_EQ(me.api->get(std::string("/v1/discover?") + bad).status, 400) << bad;
 }
 
-TEST(Discover, ItemsCarrySharedInterestsEventsAndReferral)
-{
+TEST(Discover, ItemsCarrySharedInterestsEventsAndReferral) {
     TestServer server;
     Member me = makeMember(server, "ben@example.com");
     const std::string invite = me.api->get("/v1/profile/me").data()["inviteCode"];
@@ -83,8 +82,8 @@ TEST(Discover, ItemsCarrySharedInterestsEventsAndReferral)
     reg["inviteCode"] = invite;
     Api api(server);
     ASSERT_EQ(api.post("/v1/auth/register", reg).status, 201);
-    const Resp v = api.post("/v1/auth/verify-email",
-                            {{"email", "davetli@example.com"}, {"code", lastCode(server, "davetli@example.com")}});
+    const Resp v = api.post("/v1/auth/verify-email", {{"email", "davetli@example.com"},
+                                                      {"code", lastCode(server, "davetli@example.com")}});
     api.token = v.data()["accessToken"];
     const std::string otherId = v.data()["user"]["id"];
     ASSERT_EQ(me.api->patch("/v1/profile/me", {{"interests", {"Saz", "Kamp", "Sinema"}}}).status, 200);
@@ -92,8 +91,8 @@ TEST(Discover, ItemsCarrySharedInterestsEventsAndReferral)
     {
         Tx tx(server.app().db);
         tx->q("INSERT INTO events(id, title, created_at) VALUES ('e1','Konser',0),('e2','Yürüyüş',0)").run();
-        tx->q("INSERT INTO event_attendees(event_id, user_id) VALUES ('e1',?1),('e1',?2),('e2',?1),('e2',?2)", me.id,
-              otherId)
+        tx->q("INSERT INTO event_attendees(event_id, user_id) VALUES ('e1',?1),('e1',?2),('e2',?1),('e2',?2)",
+              me.id, otherId)
             .run();
         tx.commit();
     }
@@ -110,8 +109,7 @@ TEST(Discover, ItemsCarrySharedInterestsEventsAndReferral)
     EXPECT_EQ(item["avatarUrl"], nullptr);
 }
 
-TEST(Matches, MutualLikeCreatesTheMatchAndItsConversation)
-{
+TEST(Matches, MutualLikeCreatesTheMatchAndItsConversation) {
     TestServer server;
     Member a = makeMember(server, "a@example.com", "Ada");
     Member b = makeMember(server, "b@example.com", "Bora");
@@ -154,11 +152,11 @@ TEST(Matches, MutualLikeCreatesTheMatchAndItsConversation)
         {{{"userId", b.id}, {"decision", "SUPERLIKE"}}, 400},
         {{{"decision", "LIKE"}}, 400},
     };
-    for (const auto &[body, status] : bad) EXPECT_EQ(a.api->post("/v1/matches", body).status, status) << body.dump();
+    for (const auto &[body, status] : bad)
+        EXPECT_EQ(a.api->post("/v1/matches", body).status, status) << body.dump();
 }
 
-TEST(Matches, UndoRevertsTheLastSwipeAndTheMatchItMade)
-{
+TEST(Matches, UndoRevertsTheLastSwipeAndTheMatchItMade) {
     TestServer server;
     Member a = makeMember(server, "a@example.com", "Ada");
     Member b = makeMember(server, "b@example.com", "Bora");

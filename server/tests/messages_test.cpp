@@ -5,17 +5,17 @@ using namespace tolami::test;
 
 namespace {
 
-std::string path(const std::string &conv, const std::string &rest = "/messages") { return "/v1/messages/conversations/" + conv + rest; }
+std::string path(const std::string &conv, const std::string &rest = "/messages") {
+    return "/v1/messages/conversations/" + conv + rest;
+}
 
-Resp send(Member &m, const std::string &conv, const std::string &body, const std::string &clientId = "")
-{
+Resp send(Member &m, const std::string &conv, const std::string &body, const std::string &clientId = "") {
     json b{{"body", body}};
     if (!clientId.empty()) b["clientMessageId"] = clientId;
     return m.api->post(path(conv), b);
 }
 
-TEST(Messages, ConversationNeedsAMatchAndIsCreatedOnce)
-{
+TEST(Messages, ConversationNeedsAMatchAndIsCreatedOnce) {
     TestServer server;
     Member a = makeMember(server, "a@example.com", "Ada");
     Member b = makeMember(server, "b@example.com", "Bora");
@@ -35,14 +35,14 @@ TEST(Messages, ConversationNeedsAMatchAndIsCreatedOnce)
     EXPECT_EQ(a.api->post("/v1/messages/conversations", {{"participantIds", {"usr_yok"}}}).status, 404);
 }
 
-TEST(Messages, ListShowsLastMessageUnreadAndOnlineWithCursorPaging)
-{
+TEST(Messages, ListShowsLastMessageUnreadAndOnlineWithCursorPaging) {
     TestServer server;
     Member me = makeMember(server, "ben@example.com", "Ben");
     std::vector<Member> peers;
     std::vector<std::string> convs;
     for (int i = 0; i < 5; ++i) {
-        peers.push_back(makeMember(server, "p" + std::to_string(i) + "@example.com", "Üye " + std::to_string(i)));
+        peers.push_back(
+            makeMember(server, "p" + std::to_string(i) + "@example.com", "Üye " + std::to_string(i)));
         convs.push_back(matchPair(me, peers.back()));
         ASSERT_EQ(send(peers.back(), convs.back(), "Selam " + std::to_string(i)).status, 201);
     }
@@ -67,7 +67,8 @@ TEST(Messages, ListShowsLastMessageUnreadAndOnlineWithCursorPaging)
     while (true) {
         r = me.api->get("/v1/messages/conversations?limit=2&cursor=" + cursor);
         ASSERT_EQ(r.status, 200);
-        for (const auto &c : r.data()) seen.push_back(c["id"]);
+        for (const auto &c : r.data())
+            seen.push_back(c["id"]);
         if (r.body["meta"]["hasMore"] != true) break;
         cursor = r.body["meta"]["nextCursor"];
     }
@@ -83,8 +84,7 @@ TEST(Messages, ListShowsLastMessageUnreadAndOnlineWithCursorPaging)
     EXPECT_EQ(peers[1].api->get("/v1/messages/conversations").data()[0]["unreadCount"], 1);
 }
 
-TEST(Messages, SendIsIdempotentAndPagesComeInAscendingOrder)
-{
+TEST(Messages, SendIsIdempotentAndPagesComeInAscendingOrder) {
     TestServer server;
     Member a = makeMember(server, "a@example.com");
     Member b = makeMember(server, "b@example.com");
@@ -100,7 +100,8 @@ TEST(Messages, SendIsIdempotentAndPagesComeInAscendingOrder)
     // The same client id from the other member is a different message.
     EXPECT_EQ(send(b, conv, "Merhaba", "c1").status, 201);
 
-    for (int i = 0; i < 120; ++i) ASSERT_EQ(send(i % 2 ? a : b, conv, "m" + std::to_string(i), "x" + std::to_string(i)).status, 201);
+    for (int i = 0; i < 120; ++i)
+        ASSERT_EQ(send(i % 2 ? a : b, conv, "m" + std::to_string(i), "x" + std::to_string(i)).status, 201);
 
     Resp page = a.api->get(path(conv) + "?limit=50");
     ASSERT_EQ(page.data().size(), 50u);
@@ -108,13 +109,15 @@ TEST(Messages, SendIsIdempotentAndPagesComeInAscendingOrder)
     EXPECT_EQ(page.data()[49]["body"], "m119");
     EXPECT_EQ(page.data()[0]["body"], "m70");
     std::vector<std::string> all;
-    for (const auto &m : page.data()) all.push_back(m["body"]);
+    for (const auto &m : page.data())
+        all.push_back(m["body"]);
     while (page.body["meta"]["hasMore"] == true) {
         const std::string before = page.data()[0]["createdAt"];
         page = a.api->get(path(conv) + "?limit=50&before=" + httplib::detail::encode_query_param(before));
         ASSERT_EQ(page.status, 200);
         std::vector<std::string> older;
-        for (const auto &m : page.data()) older.push_back(m["body"]);
+        for (const auto &m : page.data())
+            older.push_back(m["body"]);
         all.insert(all.begin(), older.begin(), older.end());
     }
     ASSERT_EQ(all.size(), 122u);
@@ -136,8 +139,7 @@ TEST(Messages, SendIsIdempotentAndPagesComeInAscendingOrder)
     }
 }
 
-TEST(Messages, OnlyTheSenderEditsWithinFifteenMinutesAndDeletes)
-{
+TEST(Messages, OnlyTheSenderEditsWithinFifteenMinutesAndDeletes) {
     TestServer server([](Config &c) { c.accessTokenTtl = std::chrono::hours(1); });
     Member a = makeMember(server, "a@example.com");
     Member b = makeMember(server, "b@example.com");
@@ -167,8 +169,7 @@ TEST(Messages, OnlyTheSenderEditsWithinFifteenMinutesAndDeletes)
     EXPECT_EQ(a.api->del(path(conv, "/messages/" + mine)).status, 404);
 }
 
-TEST(Messages, OutsidersGetNothingOfAConversation)
-{
+TEST(Messages, OutsidersGetNothingOfAConversation) {
     TestServer server;
     Member a = makeMember(server, "a@example.com");
     Member b = makeMember(server, "b@example.com");
@@ -196,8 +197,7 @@ TEST(Messages, OutsidersGetNothingOfAConversation)
     EXPECT_EQ(outsider.api->del(path(own, "/messages/" + msg)).status, 404);
 }
 
-TEST(Messages, BlockedPeerCannotBeWrittenTo)
-{
+TEST(Messages, BlockedPeerCannotBeWrittenTo) {
     TestServer server;
     Member a = makeMember(server, "a@example.com");
     Member b = makeMember(server, "b@example.com");

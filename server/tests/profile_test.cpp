@@ -7,14 +7,13 @@ using namespace tolami::test;
 
 namespace {
 
-TEST(Profile, ReadsAndUpdatesEveryFieldTheClientUses)
-{
+TEST(Profile, ReadsAndUpdatesEveryFieldTheClientUses) {
     TestServer server;
     Member m = makeMember(server, "profil@example.com", "Zeynep", "");
     Resp r = m.api->get("/v1/profile/me");
     ASSERT_EQ(r.status, 200);
-    for (const char *key : {"id", "displayName", "bio", "address", "avatarUrl", "interests", "photos", "country",
-                            "city", "district", "inviteCode", "showMapLocation"})
+    for (const char *key : {"id", "displayName", "bio", "address", "avatarUrl", "interests", "photos",
+                            "country", "city", "district", "inviteCode", "showMapLocation"})
         EXPECT_TRUE(r.data().contains(key)) << key;
     EXPECT_EQ(r.data()["showMapLocation"], true);
     EXPECT_EQ(r.data()["bio"], nullptr);
@@ -44,11 +43,11 @@ TEST(Profile, ReadsAndUpdatesEveryFieldTheClientUses)
     EXPECT_EQ(m.api->get("/v1/profile/me").data()["district"], "Karşıyaka");
 }
 
-TEST(Profile, RefusesInvalidUpdatesWithAMessage)
-{
+TEST(Profile, RefusesInvalidUpdatesWithAMessage) {
     TestServer server;
     Member m = makeMember(server, "gecersiz@example.com");
-    const json interests11 = json::array({"a1", "a2", "a3", "a4", "a5", "a6", "a7", "a8", "a9", "a10", "a11"});
+    const json interests11 =
+        json::array({"a1", "a2", "a3", "a4", "a5", "a6", "a7", "a8", "a9", "a10", "a11"});
     const std::pair<json, const char *> cases[] = {
         {{{"displayName", "A"}}, "Görünen ad en az 2 karakter olmalı."},
         {{{"displayName", 42}}, "\"displayName\" alanı metin olmalı."},
@@ -68,8 +67,7 @@ TEST(Profile, RefusesInvalidUpdatesWithAMessage)
     EXPECT_EQ(m.api->get("/v1/profile/me").data()["bio"], kBio);
 }
 
-TEST(Profile, GalleryHoldsSixCheckedImagesServedBack)
-{
+TEST(Profile, GalleryHoldsSixCheckedImagesServedBack) {
     TestServer server([](Config &c) { c.maxUploadBytes = 4096; });
     Member m = makeMember(server, "galeri@example.com");
     std::vector<std::string> urls;
@@ -106,8 +104,7 @@ TEST(Profile, GalleryHoldsSixCheckedImagesServedBack)
     EXPECT_EQ(anonymous.get("/uploads/..%2F..%2Fetc%2Fpasswd").status, 404);
 }
 
-TEST(Profile, AvatarUploadReplacesTheOldFile)
-{
+TEST(Profile, AvatarUploadReplacesTheOldFile) {
     TestServer server;
     Member m = makeMember(server, "avatar@example.com");
     const Resp first = m.api->upload("/v1/profile/avatar", "avatar", pngBytes(), "avatar.jpg");
@@ -122,13 +119,13 @@ TEST(Profile, AvatarUploadReplacesTheOldFile)
     EXPECT_EQ(anonymous.get(url2).status, 200);
 }
 
-TEST(Profile, DeletingTheAccountRemovesItsDataAndSessions)
-{
+TEST(Profile, DeletingTheAccountRemovesItsDataAndSessions) {
     TestServer server;
     Member a = makeMember(server, "silinen@example.com");
     Member b = makeMember(server, "kalan@example.com");
     const std::string conv = matchPair(a, b);
-    ASSERT_EQ(a.api->post("/v1/messages/conversations/" + conv + "/messages", {{"body", "Merhaba"}}).status, 201);
+    ASSERT_EQ(a.api->post("/v1/messages/conversations/" + conv + "/messages", {{"body", "Merhaba"}}).status,
+              201);
     const std::string photo = a.api->upload("/v1/profile/photos", "photo", pngBytes()).data()["url"];
 
     ASSERT_EQ(a.api->del("/v1/profile/me").status, 200);
@@ -141,8 +138,7 @@ TEST(Profile, DeletingTheAccountRemovesItsDataAndSessions)
     EXPECT_EQ(Api(server).post("/v1/auth/register", registerBody(a.email)).status, 201);
 }
 
-TEST(Presence, ActiveMembersAreRecentAndNotHidden)
-{
+TEST(Presence, ActiveMembersAreRecentAndNotHidden) {
     TestServer server;
     Member me = makeMember(server, "ben@example.com");
     Member recent = makeMember(server, "aktif@example.com", "Aktif");
@@ -151,7 +147,8 @@ TEST(Presence, ActiveMembersAreRecentAndNotHidden)
 
     ASSERT_EQ(old.api->post("/v1/presence/heartbeat").status, 200);
     server.app().clock.advance(std::chrono::minutes(6));
-    for (Member *m : {&me, &recent, &hidden}) ASSERT_EQ(m->api->post("/v1/presence/heartbeat").status, 200);
+    for (Member *m : {&me, &recent, &hidden})
+        ASSERT_EQ(m->api->post("/v1/presence/heartbeat").status, 200);
     ASSERT_EQ(hidden.api->patch("/v1/profile/me", {{"showOnline", false}}).status, 200);
 
     const Resp r = me.api->get("/v1/presence/active");
@@ -165,22 +162,37 @@ TEST(Presence, ActiveMembersAreRecentAndNotHidden)
     EXPECT_TRUE(me.api->get("/v1/presence/active").data()["items"].empty());
 }
 
-TEST(Profile, EveryMemberEndpointNeedsAValidToken)
-{
+TEST(Profile, EveryMemberEndpointNeedsAValidToken) {
     TestServer server;
     Api anonymous(server);
     Api forged(server, "forged-token");
     const std::pair<const char *, const char *> routes[] = {
-        {"GET", "/v1/profile/me"},        {"PATCH", "/v1/profile/me"},       {"DELETE", "/v1/profile/me"},
-        {"POST", "/v1/profile/photos"},   {"DELETE", "/v1/profile/photos"},  {"POST", "/v1/profile/avatar"},
-        {"POST", "/v1/presence/heartbeat"}, {"GET", "/v1/presence/active"},  {"GET", "/v1/discover"},
-        {"GET", "/v1/matches"},           {"POST", "/v1/matches"},           {"DELETE", "/v1/matches/swipes/last"},
-        {"GET", "/v1/messages/conversations"}, {"POST", "/v1/messages/conversations"},
-        {"GET", "/v1/messages/conversations/c/messages"}, {"POST", "/v1/messages/conversations/c/messages"},
-        {"PATCH", "/v1/messages/conversations/c/messages/m"}, {"DELETE", "/v1/messages/conversations/c/messages/m"},
-        {"POST", "/v1/messages/conversations/c/read"}, {"POST", "/v1/calls"}, {"GET", "/v1/calls/incoming"},
-        {"GET", "/v1/calls/k"}, {"POST", "/v1/calls/k/accept"}, {"POST", "/v1/calls/k/decline"},
-        {"POST", "/v1/calls/k/end"}, {"PATCH", "/v1/calls/k/signal"},
+        {"GET", "/v1/profile/me"},
+        {"PATCH", "/v1/profile/me"},
+        {"DELETE", "/v1/profile/me"},
+        {"POST", "/v1/profile/photos"},
+        {"DELETE", "/v1/profile/photos"},
+        {"POST", "/v1/profile/avatar"},
+        {"POST", "/v1/presence/heartbeat"},
+        {"GET", "/v1/presence/active"},
+        {"GET", "/v1/discover"},
+        {"GET", "/v1/matches"},
+        {"POST", "/v1/matches"},
+        {"DELETE", "/v1/matches/swipes/last"},
+        {"GET", "/v1/messages/conversations"},
+        {"POST", "/v1/messages/conversations"},
+        {"GET", "/v1/messages/conversations/c/messages"},
+        {"POST", "/v1/messages/conversations/c/messages"},
+        {"PATCH", "/v1/messages/conversations/c/messages/m"},
+        {"DELETE", "/v1/messages/conversations/c/messages/m"},
+        {"POST", "/v1/messages/conversations/c/read"},
+        {"POST", "/v1/calls"},
+        {"GET", "/v1/calls/incoming"},
+        {"GET", "/v1/calls/k"},
+        {"POST", "/v1/calls/k/accept"},
+        {"POST", "/v1/calls/k/decline"},
+        {"POST", "/v1/calls/k/end"},
+        {"PATCH", "/v1/calls/k/signal"},
     };
     for (Api *api : {&anonymous, &forged}) {
         for (const auto &[method, path] : routes) {

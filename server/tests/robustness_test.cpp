@@ -5,8 +5,7 @@ using namespace tolami::test;
 
 namespace {
 
-TEST(Robustness, MalformedBodiesGetAMessageNeverACrash)
-{
+TEST(Robustness, MalformedBodiesGetAMessageNeverACrash) {
     TestServer server([](Config &c) { c.maxUploadBytes = 64 * 1024; });
     Member m = makeMember(server, "saglam@example.com");
     const std::pair<const char *, const char *> bodies[] = {
@@ -47,8 +46,7 @@ TEST(Robustness, MalformedBodiesGetAMessageNeverACrash)
     EXPECT_EQ(m.api->get("/v1/profile/me").status, 200);
 }
 
-TEST(Robustness, QuotesAndSqlInTextAreStoredAsText)
-{
+TEST(Robustness, QuotesAndSqlInTextAreStoredAsText) {
     TestServer server;
     Member a = makeMember(server, "a@example.com");
     Member b = makeMember(server, "b@example.com");
@@ -57,7 +55,9 @@ TEST(Robustness, QuotesAndSqlInTextAreStoredAsText)
     ASSERT_EQ(a.api->post("/v1/messages/conversations/" + conv + "/messages", {{"body", nasty}}).status, 201);
     ASSERT_EQ(a.api->patch("/v1/profile/me", {{"city", nasty}}).status, 200);
     EXPECT_EQ(b.api->get("/v1/messages/conversations/" + conv + "/messages").data()[0]["body"], nasty);
-    EXPECT_EQ(b.api->get("/v1/discover?city=" + httplib::detail::encode_query_param(nasty)).data()["items"].size(), 0u);
+    EXPECT_EQ(
+        b.api->get("/v1/discover?city=" + httplib::detail::encode_query_param(nasty)).data()["items"].size(),
+        0u);
     EXPECT_EQ(a.api->get("/v1/profile/me").data()["city"], nasty);
 }
 

@@ -8,14 +8,14 @@ using namespace tolami::test;
 
 namespace {
 
-TEST(Seed, DemoCommunityIsUsableFromTheDemoAccount)
-{
+TEST(Seed, DemoCommunityIsUsableFromTheDemoAccount) {
     TestServer server;
     ASSERT_TRUE(seedDemo(server.app()));
     EXPECT_FALSE(seedDemo(server.app()));
 
     Api api(server);
-    const Resp login = api.post("/v1/auth/login", {{"email", "demo@tolami.app"}, {"password", server.app().cfg.demoPassword}});
+    const Resp login = api.post("/v1/auth/login",
+                                {{"email", "demo@tolami.app"}, {"password", server.app().cfg.demoPassword}});
     ASSERT_EQ(login.status, 200) << login.raw;
     api.token = login.data()["accessToken"];
 
@@ -34,7 +34,9 @@ TEST(Seed, DemoCommunityIsUsableFromTheDemoAccount)
     }
     EXPECT_GE(cities.size(), 10u);
     // Near Kadıköy within 25 km: only İstanbul members.
-    for (const auto &item : api.get("/v1/discover?latitude=40.99&longitude=29.03&maxDistanceKm=25").data()["items"])
+    const Resp near = api.get("/v1/discover?latitude=40.99&longitude=29.03&maxDistanceKm=25");
+    EXPECT_FALSE(near.data()["items"].empty());
+    for (const auto &item : near.data()["items"])
         EXPECT_EQ(item["city"], "İstanbul");
 
     EXPECT_GE(api.get("/v1/matches").data().size(), 5u);
@@ -47,9 +49,14 @@ TEST(Seed, DemoCommunityIsUsableFromTheDemoAccount)
     // A like back to a member who already liked the demo account matches at once.
     int matchedNow = 0;
     for (const auto &item : deck.data()["items"])
-        if (api.post("/v1/matches", {{"userId", item["id"]}, {"decision", "LIKE"}}).data()["matched"] == true) ++matchedNow;
+        if (api.post("/v1/matches", {{"userId", item["id"]}, {"decision", "LIKE"}}).data()["matched"] == true)
+            ++matchedNow;
     EXPECT_GE(matchedNow, 1);
-    EXPECT_EQ(Api(server).post("/v1/auth/login", {{"email", "demo2@tolami.app"}, {"password", server.app().cfg.demoPassword}}).status, 200);
+    EXPECT_EQ(Api(server)
+                  .post("/v1/auth/login",
+                        {{"email", "demo2@tolami.app"}, {"password", server.app().cfg.demoPassword}})
+                  .status,
+              200);
 }
 
 } // namespace

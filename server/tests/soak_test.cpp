@@ -13,9 +13,9 @@ using namespace tolami::test;
 
 namespace {
 
-std::chrono::seconds soakDuration()
-{
-    if (const char *v = std::getenv("TOLAMI_SOAK_SECONDS")) return std::chrono::seconds(std::max(1, std::atoi(v)));
+std::chrono::seconds soakDuration() {
+    if (const char *v = std::getenv("TOLAMI_SOAK_SECONDS"))
+        return std::chrono::seconds(std::max(1, std::atoi(v)));
     return std::chrono::seconds(60);
 }
 
@@ -25,15 +25,15 @@ struct Client {
     std::vector<std::string> sent; // client message ids, in order
 };
 
-TEST(Soak, ClientsPollingAndSendingLoseNothing)
-{
+TEST(Soak, ClientsPollingAndSendingLoseNothing) {
     // Short-lived access tokens so that the refresh path runs under load too.
     TestServer server([](Config &c) { c.accessTokenTtl = std::chrono::seconds(7); });
     constexpr int kPairs = 3;
     std::vector<std::unique_ptr<Client>> clients;
     for (int i = 0; i < kPairs * 2; ++i) {
         auto c = std::make_unique<Client>();
-        c->member = makeMember(server, "soak" + std::to_string(i) + "@example.com", "Üye " + std::to_string(i));
+        c->member =
+            makeMember(server, "soak" + std::to_string(i) + "@example.com", "Üye " + std::to_string(i));
         clients.push_back(std::move(c));
     }
     for (int p = 0; p < kPairs; ++p) {
@@ -71,7 +71,8 @@ TEST(Soak, ClientsPollingAndSendingLoseNothing)
                     api.token = t.data()["accessToken"];
                     r = req();
                 }
-                if (r.status < 200 || r.status > 299) fail(std::string(what) + " " + std::to_string(r.status) + " " + r.raw);
+                if (r.status < 200 || r.status > 299)
+                    fail(std::string(what) + " " + std::to_string(r.status) + " " + r.raw);
                 return r;
             };
             int tick = 0;
@@ -86,9 +87,11 @@ TEST(Soak, ClientsPollingAndSendingLoseNothing)
                     if (again.status != 200) fail("resend answered " + std::to_string(again.status));
                 }
                 call([&] { return api.get(msgs + "?limit=50"); }, "poll");
-                call([&] { return api.post("/v1/messages/conversations/" + c.conversation + "/read"); }, "read");
+                call([&] { return api.post("/v1/messages/conversations/" + c.conversation + "/read"); },
+                     "read");
                 call([&] { return api.get("/v1/presence/active"); }, "presence");
-                if (tick % 3 == 0) call([&] { return api.get("/v1/messages/conversations?limit=20"); }, "list");
+                if (tick % 3 == 0)
+                    call([&] { return api.get("/v1/messages/conversations?limit=20"); }, "list");
                 if (tick % 5 == 0) call([&] { return api.post("/v1/presence/heartbeat"); }, "heartbeat");
                 if (tick % 7 == 0) call([&] { return api.get("/v1/matches"); }, "matches");
                 if (tick % 9 == 0) call([&] { return api.get("/v1/calls/incoming"); }, "incoming");
@@ -97,8 +100,10 @@ TEST(Soak, ClientsPollingAndSendingLoseNothing)
             }
         });
     }
-    for (auto &t : threads) t.join();
-    for (const auto &e : errorLog) ADD_FAILURE() << e;
+    for (auto &t : threads)
+        t.join();
+    for (const auto &e : errorLog)
+        ADD_FAILURE() << e;
     EXPECT_EQ(errors.load(), 0);
 
     // Read every conversation back, paging through time, and account for every send.
@@ -106,7 +111,8 @@ TEST(Soak, ClientsPollingAndSendingLoseNothing)
         Client &a = *clients[2 * p];
         Client &b = *clients[2 * p + 1];
         Api reader(server);
-        reader.token = Api(server).post("/v1/auth/login", {{"email", a.member.email}, {"password", kPassword}})
+        reader.token = Api(server)
+                           .post("/v1/auth/login", {{"email", a.member.email}, {"password", kPassword}})
                            .data()["accessToken"];
         const std::string path = "/v1/messages/conversations/" + a.conversation + "/messages?limit=100";
         std::vector<json> all;
@@ -116,7 +122,8 @@ TEST(Soak, ClientsPollingAndSendingLoseNothing)
             std::vector<json> chunk(page.data().begin(), page.data().end());
             all.insert(all.begin(), chunk.begin(), chunk.end());
             if (page.body["meta"]["hasMore"] != true || chunk.empty()) break;
-            page = reader.get(path + "&before=" + httplib::detail::encode_query_param(chunk.front()["createdAt"]));
+            page = reader.get(path +
+                              "&before=" + httplib::detail::encode_query_param(chunk.front()["createdAt"]));
             ASSERT_EQ(page.status, 200);
         }
         std::map<std::string, int> seen;
@@ -130,7 +137,8 @@ TEST(Soak, ClientsPollingAndSendingLoseNothing)
         for (Client *c : {&a, &b}) {
             expected += c->sent.size();
             EXPECT_GT(c->sent.size(), 10u);
-            for (const auto &id : c->sent) EXPECT_EQ(seen[id], 1) << id;
+            for (const auto &id : c->sent)
+                EXPECT_EQ(seen[id], 1) << id;
         }
         EXPECT_EQ(all.size(), expected);
     }

@@ -21,8 +21,7 @@ struct Resp {
     std::string raw;
     std::string contentType;
     const json &data() const { return body.at("data"); }
-    std::string message() const
-    {
+    std::string message() const {
         return body.is_object() && body.contains("error") ? body["error"].value("message", "") : "";
     }
 };
@@ -47,7 +46,8 @@ public:
     explicit Api(TestServer &server, std::string token = {});
     Resp get(const std::string &path);
     Resp post(const std::string &path, const json &body = json::object());
-    Resp postRaw(const std::string &path, const std::string &body, const std::string &contentType = "application/json");
+    Resp postRaw(const std::string &path, const std::string &body,
+                 const std::string &contentType = "application/json");
     Resp patch(const std::string &path, const json &body);
     Resp del(const std::string &path, const std::optional<json> &body = std::nullopt);
     Resp upload(const std::string &path, const std::string &field, const std::string &bytes,
@@ -75,7 +75,8 @@ inline const std::string kBio = "Kitap okumayı ve doğa yürüyüşlerini seviy
 Member makeMember(TestServer &server, const std::string &email, const std::string &name = "Deniz",
                   const std::string &bio = kBio);
 std::string lastCode(TestServer &server, const std::string &email);
-json registerBody(const std::string &email, const std::string &name = "Deniz", const std::string &password = kPassword);
+json registerBody(const std::string &email, const std::string &name = "Deniz",
+                  const std::string &password = kPassword);
 // A valid 1x1 PNG, padded with a text chunk up to about `size` bytes.
 std::string pngBytes(std::size_t size = 0);
 // Two members who liked each other; returns their conversation id.

@@ -54,6 +54,9 @@ Item {
             anchors.centerIn: parent
             width: Math.min(host.width - 48, 420)
             modal: true
+            Overlay.modal: Rectangle {
+                color: "#52000000"
+            }
             focus: true
             title: spec.title
             padding: 24
@@ -127,6 +130,9 @@ Item {
             width: host.width
             height: Math.min(host.height * 0.9, Math.max(content.implicitHeight + content.y, host.height * 0.3))
             modal: true
+            Overlay.modal: Rectangle {
+                color: "#52000000"
+            }
 
             // Card-coloured, rounded at the top only, with a drag handle.
             background: Item {

@@ -72,9 +72,10 @@ private Q_SLOTS:
             QVERIFY(harness.ok());
             auto *banner = qobject_cast<QQuickItem *>(harness.item());
             QVERIFY(banner);
-            QCOMPARE(banner->width(), 0.0);
-            QCOMPARE(banner->height(), 0.0);
+            // Zero size wherever it is placed; nothing drawn.
+            QCOMPARE(banner->implicitWidth(), 0.0);
             QCOMPARE(banner->implicitHeight(), 0.0);
+            QVERIFY(!banner->isVisible());
 
             QCOMPARE(ads.listenerCount(), 1);
             auto *hook = banner->findChild<AdBannerHook *>();

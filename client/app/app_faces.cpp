@@ -7,7 +7,8 @@ QObject *AppEntry::createFaceScreen(Face face)
 {
     switch (face) {
     case Face::MainShell:
-        return new MainShell(m_api, m_storage, [this] { logout(); }, m_config, m_ui);
+        return new MainShell(
+            m_api, m_storage, [this] { logout(); }, m_config, m_ui);
     case Face::Loading:
     case Face::Onboarding:
     case Face::Verification:

@@ -39,12 +39,14 @@ struct Fixture {
     int logouts = 0;
     std::unique_ptr<MainShell> shell;
 
-    Fixture() {
+    Fixture()
+    {
         api = std::make_unique<ApiClient>(server.baseUrl(), *storage, network);
         answerProfile(QJsonObject{});
     }
     // Answers GET /v1/profile/me with `data` (or `status` with an error), everything else with {}.
-    void answerProfile(const QJsonValue &data, int status = 200) {
+    void answerProfile(const QJsonValue &data, int status = 200)
+    {
         server.setHandler([data, status](const RecordedRequest &r) {
             if (r.method == "GET" && r.path == QStringLiteral("/v1/profile/me"))
                 return status == 200 ? ScriptedAnswer::data(data)
@@ -52,26 +54,28 @@ struct Fixture {
             return ScriptedAnswer::data(QJsonObject{});
         });
     }
-    void start() {
+    void start()
+    {
         shell = std::make_unique<MainShell>(
             *api, *storage, [this] { ++logouts; }, AppConfig::built(), ui);
     }
     void store(const QString &key, const QString &value) { await(storage->write(key, value)); }
     std::optional<QString> stored(const QString &key) { return await(storage->read(key)); }
-    int heartbeats() const {
+    int heartbeats() const
+    {
         return int(server.requestsTo("POST", QStringLiteral("/v1/presence/heartbeat")).size());
     }
-    int profileReads() const {
+    int profileReads() const
+    {
         return int(server.requestsTo("GET", QStringLiteral("/v1/profile/me")).size());
     }
-    QList<RecordedRequest> positionShares() const {
+    QList<RecordedRequest> positionShares() const
+    {
         return server.requestsTo("PATCH", QStringLiteral("/v1/profile/me"));
     }
 };
 
-QQuickItem *childNamed(QObject *root, const QString &name) {
-    return root->findChild<QQuickItem *>(name);
-}
+QQuickItem *childNamed(QObject *root, const QString &name) { return root->findChild<QQuickItem *>(name); }
 
 } // namespace
 
@@ -81,7 +85,8 @@ class MainShellTest : public QObject {
 private Q_SLOTS:
     void init() { AppNotifier::setNotificationsEnabled(true); }
 
-    void layoutChoice_data() {
+    void layoutChoice_data()
+    {
         QTest::addColumn<qreal>("width");
         QTest::addColumn<qreal>("height");
         QTest::addColumn<bool>("rail");
@@ -92,14 +97,16 @@ private Q_SLOTS:
         QTest::newRow("portrait") << 900.0 << 1200.0 << false;
         QTest::newRow("narrow portrait") << 420.0 << 800.0 << false;
     }
-    void layoutChoice() {
+    void layoutChoice()
+    {
         QFETCH(qreal, width);
         QFETCH(qreal, height);
         QFETCH(bool, rail);
         QCOMPARE(MainShell::useRail(width, height), rail);
     }
 
-    void sixTabScreensLiveAsLongAsTheShell() {
+    void sixTabScreensLiveAsLongAsTheShell()
+    {
         Fixture f;
         f.start();
         const QStringList labels{QStringLiteral("Topluluk"), QStringLiteral("Keşfet"),
@@ -144,7 +151,8 @@ private Q_SLOTS:
             QVERIFY(!s); // released with the shell
     }
 
-    void timers() {
+    void timers()
+    {
         Fixture f;
         f.start();
         const QTimer &beat = f.shell->heartbeatTimer();
@@ -159,7 +167,8 @@ private Q_SLOTS:
         QVERIFY(incoming.remainingTime() > 9000);
     }
 
-    void heartbeatFollowsShowOnline_data() {
+    void heartbeatFollowsShowOnline_data()
+    {
         QTest::addColumn<std::optional<QString>>("showOnline");
         QTest::addColumn<bool>("sends");
         QTest::newRow("absent") << std::optional<QString>() << true;
@@ -168,7 +177,8 @@ private Q_SLOTS:
         QTest::newRow("False") << std::optional<QString>(QStringLiteral("False")) << true;
         QTest::newRow("empty") << std::optional<QString>(QString()) << true;
     }
-    void heartbeatFollowsShowOnline() {
+    void heartbeatFollowsShowOnline()
+    {
         QFETCH(std::optional<QString>, showOnline);
         QFETCH(bool, sends);
         Fixture f;
@@ -184,7 +194,8 @@ private Q_SLOTS:
         }
     }
 
-    void heartbeatRereadsShowOnlineEachTick() {
+    void heartbeatRereadsShowOnlineEachTick()
+    {
         Fixture f;
         f.store(QStringLiteral("show_online"), QStringLiteral("false"));
         f.start();
@@ -200,7 +211,8 @@ private Q_SLOTS:
         QCOMPARE(f.heartbeats(), 1);
     }
 
-    void heartbeatFailuresAreSilent() {
+    void heartbeatFailuresAreSilent()
+    {
         Fixture f;
         f.server.setHandler(
             [](const RecordedRequest &) { return ScriptedAnswer::error(500, QStringLiteral("x")); });
@@ -212,7 +224,8 @@ private Q_SLOTS:
         QVERIFY(f.ui.dialogs.isEmpty());
     }
 
-    void shareLocation_data() {
+    void shareLocation_data()
+    {
         QTest::addColumn<QJsonValue>("profile");
         QTest::addColumn<int>("status");
         QTest::addColumn<bool>("hasPosition");
@@ -232,7 +245,8 @@ private Q_SLOTS:
         QTest::newRow("profile request fails") << QJsonValue(QJsonObject{}) << 500 << true << false << false;
         QTest::newRow("no position") << QJsonValue(QJsonObject{}) << 200 << false << true << false;
     }
-    void shareLocation() {
+    void shareLocation()
+    {
         QFETCH(QJsonValue, profile);
         QFETCH(int, status);
         QFETCH(bool, hasPosition);
@@ -258,7 +272,8 @@ private Q_SLOTS:
         QVERIFY(f.ui.notices.isEmpty());
     }
 
-    void shareLocationStopsWhenTheShellIsGone() {
+    void shareLocationStopsWhenTheShellIsGone()
+    {
         Fixture f;
         f.location.positionDelay = 300ms;
         f.start();
@@ -268,7 +283,8 @@ private Q_SLOTS:
         QVERIFY(f.positionShares().isEmpty());
     }
 
-    void notificationSwitchReadAtStart_data() {
+    void notificationSwitchReadAtStart_data()
+    {
         QTest::addColumn<std::optional<QString>>("stored");
         QTest::addColumn<bool>("enabled");
         QTest::newRow("absent") << std::optional<QString>() << true;
@@ -276,7 +292,8 @@ private Q_SLOTS:
         QTest::newRow("false") << std::optional<QString>(QStringLiteral("false")) << false;
         QTest::newRow("other text") << std::optional<QString>(QStringLiteral("no")) << true;
     }
-    void notificationSwitchReadAtStart() {
+    void notificationSwitchReadAtStart()
+    {
         QFETCH(std::optional<QString>, stored);
         QFETCH(bool, enabled);
         Fixture f;
@@ -286,14 +303,16 @@ private Q_SLOTS:
         QTRY_COMPARE(AppNotifier::notificationsEnabled(), enabled);
     }
 
-    void notificationQuestion_data() {
+    void notificationQuestion_data()
+    {
         QTest::addColumn<QString>("answer");
         QTest::addColumn<bool>("enabled");
         QTest::newRow("Aç") << MainShell::promptYes << true;
         QTest::newRow("Şimdi değil") << MainShell::promptNo << false;
         QTest::newRow("Escape") << QString() << false;
     }
-    void notificationQuestion() {
+    void notificationQuestion()
+    {
         QFETCH(QString, answer);
         QFETCH(bool, enabled);
         Fixture f;
@@ -322,7 +341,8 @@ private Q_SLOTS:
         QVERIFY(f.ui.notices.isEmpty());
     }
 
-    void notificationQuestionAskedOnce() {
+    void notificationQuestionAskedOnce()
+    {
         Fixture f;
         f.store(QStringLiteral("notif_prompt_done"), QStringLiteral("true"));
         f.start();
@@ -339,7 +359,8 @@ private Q_SLOTS:
         QCOMPARE(f.ui.dialogs.size(), 1);
     }
 
-    void openChatFromNotification() {
+    void openChatFromNotification()
+    {
         Fixture f;
         f.start();
         f.shell->setTabIndex(1);
@@ -357,7 +378,8 @@ private Q_SLOTS:
         QCOMPARE(f.shell->tabIndex(), 0);
     }
 
-    void resumedShowsNoInterstitial_data() {
+    void resumedShowsNoInterstitial_data()
+    {
         QTest::addColumn<Qt::ApplicationState>("from");
         QTest::addColumn<Qt::ApplicationState>("to");
         QTest::addColumn<bool>("asks");
@@ -368,7 +390,8 @@ private Q_SLOTS:
         QTest::newRow("inactive to hidden") << Qt::ApplicationInactive << Qt::ApplicationHidden << false;
         QTest::newRow("active again") << Qt::ApplicationActive << Qt::ApplicationActive << false;
     }
-    void resumedShowsNoInterstitial() {
+    void resumedShowsNoInterstitial()
+    {
         QFETCH(Qt::ApplicationState, from);
         QFETCH(Qt::ApplicationState, to);
         QFETCH(bool, asks);
@@ -384,7 +407,8 @@ private Q_SLOTS:
         QVERIFY(f.shell->incomingTimer().isActive());
     }
 
-    void removalStopsTheBackgroundWorkInOrder() {
+    void removalStopsTheBackgroundWorkInOrder()
+    {
         Fixture f;
         f.start();
         MainShell &shell = *f.shell;
@@ -418,7 +442,8 @@ private Q_SLOTS:
         QCOMPARE(f.heartbeats(), beats);
     }
 
-    void viewFollowsTheWindowAndKeepsTabsAlive() {
+    void viewFollowsTheWindowAndKeepsTabsAlive()
+    {
         Fixture f;
         f.store(QStringLiteral("notif_prompt_done"), QStringLiteral("true"));
         f.start();

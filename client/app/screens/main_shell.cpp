@@ -35,7 +35,8 @@ DialogSpec MainShell::notificationPrompt()
 {
     DialogSpec d;
     d.title = u"Bildirimleri aç"_s;
-    d.text = u"Yeni eşleşme ve mesajlardan anında haberin olsun. İstediğin zaman Ayarlar’dan kapatabilirsin."_s;
+    d.text =
+        u"Yeni eşleşme ve mesajlardan anında haberin olsun. İstediğin zaman Ayarlar’dan kapatabilirsin."_s;
     d.keys = {promptNo, promptYes};
     d.labels = {u"Şimdi değil"_s, u"Aç"_s};
     // A click beside the dialog does not close it; Escape does, and counts as no.
@@ -43,8 +44,8 @@ DialogSpec MainShell::notificationPrompt()
     return d;
 }
 
-MainShell::MainShell(ApiClient &api, SecureStorage &storage, std::function<void()> logout, const AppConfig &config,
-                     Ui &ui, QObject *parent)
+MainShell::MainShell(ApiClient &api, SecureStorage &storage, std::function<void()> logout,
+                     const AppConfig &config, Ui &ui, QObject *parent)
     : QObject(parent)
     , m_api(api)
     , m_storage(storage)

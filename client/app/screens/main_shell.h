@@ -58,8 +58,8 @@ public:
     static inline const QString promptNo = QStringLiteral("no");
     static DialogSpec notificationPrompt();
 
-    MainShell(ApiClient &api, SecureStorage &storage, std::function<void()> logout, const AppConfig &config, Ui &ui,
-              QObject *parent = nullptr);
+    MainShell(ApiClient &api, SecureStorage &storage, std::function<void()> logout, const AppConfig &config,
+              Ui &ui, QObject *parent = nullptr);
     ~MainShell() override;
 
     int tabIndex() const { return m_tabIndex; }

@@ -15,8 +15,7 @@ public:
     explicit TabPlaceholder(QString label, QObject *parent = nullptr)
         : QObject(parent)
         , m_label(std::move(label))
-    {
-    }
+    {}
 
     const QString &label() const { return m_label; }
 

@@ -4,8 +4,7 @@ AdsService::AdsService(const AppConfig &config, QObject *parent)
     : QObject(parent)
     , m_config(config)
     , m_lastInterstitialShown(QDateTime::fromSecsSinceEpoch(0, Qt::UTC))
-{
-}
+{}
 
 AdsService::~AdsService() { release(); }
 
@@ -35,5 +34,6 @@ void AdsService::notifyListeners()
 {
     // A listener may remove itself (or others) while being called.
     const auto listeners = m_listeners;
-    for (const auto &listener : listeners) listener();
+    for (const auto &listener : listeners)
+        listener();
 }

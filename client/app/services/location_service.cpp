@@ -37,9 +37,13 @@ bool refused(LocationPermission p)
 
 } // namespace
 
-QCoro::Task<std::optional<GeoPosition>> currentPosition() { return currentPosition(LocationProvider::current()); }
+QCoro::Task<std::optional<GeoPosition>> currentPosition()
+{
+    return currentPosition(LocationProvider::current());
+}
 
-QCoro::Task<std::optional<GeoPosition>> currentPosition(LocationProvider &provider, std::chrono::milliseconds limit)
+QCoro::Task<std::optional<GeoPosition>> currentPosition(LocationProvider &provider,
+                                                        std::chrono::milliseconds limit)
 {
     try {
         LocationPermission permission = co_await provider.checkPermission();

@@ -17,5 +17,5 @@ inline constexpr std::chrono::milliseconds positionTimeLimit{10000};
 // Uses the program's provider (LocationProvider::current()).
 QCoro::Task<std::optional<GeoPosition>> currentPosition();
 // `limit` is shortened only by tests.
-QCoro::Task<std::optional<GeoPosition>> currentPosition(LocationProvider &provider,
-                                                        std::chrono::milliseconds limit = location::positionTimeLimit);
+QCoro::Task<std::optional<GeoPosition>>
+currentPosition(LocationProvider &provider, std::chrono::milliseconds limit = location::positionTimeLimit);

@@ -4,8 +4,7 @@
 
 AdBannerHook::AdBannerHook(QObject *parent)
     : QObject(parent)
-{
-}
+{}
 
 AdBannerHook::~AdBannerHook() { detach(); }
 

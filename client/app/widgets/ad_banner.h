@@ -8,7 +8,6 @@
 #include <QQmlEngine>
 #include <QQmlParserStatus>
 
-
 class AdBannerHook : public QObject, public QQmlParserStatus {
     Q_OBJECT
     QML_ELEMENT

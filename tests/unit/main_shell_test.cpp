@@ -75,6 +75,15 @@ struct Fixture {
     }
 };
 
+// The visible item whose "text" is `text`, searched through the window's items and popups.
+QQuickItem *itemWithText(QQuickItem *root, const QString &text)
+{
+    if (root->isVisible() && root->property("text").toString() == text) return root;
+    for (QQuickItem *child : root->childItems())
+        if (QQuickItem *found = itemWithText(child, text)) return found;
+    return nullptr;
+}
+
 QQuickItem *childNamed(QObject *root, const QString &name) { return root->findChild<QQuickItem *>(name); }
 
 } // namespace
@@ -339,6 +348,49 @@ private Q_SLOTS:
         QCOMPARE(AppNotifier::notificationsEnabled(), enabled);
         // The desktop grants the permission, so no notice follows "Aç".
         QVERIFY(f.ui.notices.isEmpty());
+    }
+
+    // The question in the real window: a click beside it does nothing; Escape counts as no.
+    void notificationQuestionInTheWindow_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("Aç") << QStringLiteral("Aç") << QStringLiteral("true");
+        QTest::newRow("Şimdi değil") << QStringLiteral("Şimdi değil") << QStringLiteral("false");
+        QTest::newRow("Escape") << QString() << QStringLiteral("false");
+    }
+    void notificationQuestionInTheWindow()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, stored);
+        Fixture f;
+        Ui ui;
+        MainShell shell(
+            *f.api, *f.storage, [] {}, AppConfig::built(), ui);
+        ViewHarness host(QUrl(QStringLiteral("qrc:/qt/qml/Tolami/app/core/UiHost.qml")),
+                         {{QStringLiteral("ui"), QVariant::fromValue(&ui)}}, QSize(800, 600));
+        QVERIFY(host.ok());
+        QQuickWindow *window = host.window();
+
+        auto question = shell.maybePromptNotifications();
+        QTRY_VERIFY(itemWithText(window->contentItem(), QStringLiteral("Şimdi değil")));
+        QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(8, 8));
+        QTest::qWait(300);
+        QVERIFY(itemWithText(window->contentItem(), QStringLiteral("Şimdi değil")));
+        QCOMPARE(f.stored(QStringLiteral("notif_prompt_done")), std::nullopt);
+
+        if (action.isEmpty()) {
+            QTest::keyClick(window, Qt::Key_Escape);
+        } else {
+            QQuickItem *button = itemWithText(window->contentItem(), action);
+            QVERIFY(button);
+            QTest::mouseClick(
+                window, Qt::LeftButton, {},
+                button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint());
+        }
+        await(std::move(question));
+        QCOMPARE(f.stored(QStringLiteral("notif_prompt_done")), QStringLiteral("true"));
+        QCOMPARE(f.stored(QStringLiteral("notifications_enabled")), stored);
     }
 
     void notificationQuestionAskedOnce()

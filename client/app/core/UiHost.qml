@@ -79,7 +79,7 @@ Item {
                 font.pixelSize: 20
                 font.weight: 700
             }
-            closePolicy: spec.dismissible ? Popup.CloseOnEscape | Popup.CloseOnPressOutside : Popup.NoAutoClose
+            closePolicy: spec.dismissible ? Popup.CloseOnEscape | Popup.CloseOnPressOutside : Popup.CloseOnEscape
 
             Label {
                 width: parent.width

@@ -30,6 +30,7 @@ public:
     QString text;
     QStringList keys;   // in display order
     QStringList labels; // same length as keys
+    // Whether a click beside the dialog closes it; Escape always does, with no answer.
     bool dismissible = true;
 };
 

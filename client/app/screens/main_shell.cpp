@@ -252,14 +252,15 @@ void MainShell::afterFirstFrame()
     m_firstFrameDone = true;
     disconnect(m_firstFrameWatch);
 
-    // A fresh service for each check; it goes once its check has ended.
-    [](QPointer<UpdateService> updates) -> QCoro::Task<> {
+    // A fresh service for each check. It lives until its check has ended, not with the shell:
+    // deleting it while its check waits would resume the check on a dead object.
+    [](UpdateService *updates) -> QCoro::Task<> {
         try {
             co_await updates->checkDaily();
         } catch (...) {
         }
-        if (updates) updates->deleteLater();
-    }(new UpdateService(m_api, m_storage, m_ui, this));
+        updates->deleteLater();
+    }(new UpdateService(m_api, m_storage, m_ui));
 
     maybePromptNotifications();
     m_ads->init();

@@ -84,7 +84,16 @@ QQuickItem *itemWithText(QQuickItem *root, const QString &text)
     return nullptr;
 }
 
-QQuickItem *childNamed(QObject *root, const QString &name) { return root->findChild<QQuickItem *>(name); }
+// Searched through the item tree: Repeater delegates are not QObject children of the view.
+QQuickItem *childNamed(QObject *root, const QString &name)
+{
+    auto *item = qobject_cast<QQuickItem *>(root);
+    if (!item) return nullptr;
+    if (item->objectName() == name) return item;
+    for (QQuickItem *child : item->childItems())
+        if (QQuickItem *found = childNamed(child, name)) return found;
+    return nullptr;
+}
 
 } // namespace
 
@@ -545,7 +554,7 @@ private Q_SLOTS:
         auto *slot3 = childNamed(root, QStringLiteral("tabSlot3"));
         QTRY_COMPARE(slot3->width(), 960.0);
         QCOMPARE(content->x(), rail->width() + 1);
-        QCOMPARE(slot3->x(), (content->width() - 960) / 2);
+        QVERIFY(qAbs(slot3->x() - (content->width() - 960) / 2) <= 0.5); // centred, snapped to pixels
 
         // Portrait: the bottom bar at the bottom edge, the banner above it taking no space.
         window->resize(600, 900);

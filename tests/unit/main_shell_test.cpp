@@ -84,6 +84,14 @@ QQuickItem *itemWithText(QQuickItem *root, const QString &text)
     return nullptr;
 }
 
+// The dialog the host shows, once it is fully open.
+QObject *openDialog(QObject *host)
+{
+    for (QObject *o : host->findChildren<QObject *>())
+        if (o->inherits("QQuickDialog") && o->property("opened").toBool()) return o;
+    return nullptr;
+}
+
 // Searched through the item tree: Repeater delegates are not QObject children of the view.
 QQuickItem *childNamed(QObject *root, const QString &name)
 {
@@ -382,7 +390,11 @@ private Q_SLOTS:
         QQuickWindow *window = host.window();
 
         auto question = shell.maybePromptNotifications();
-        QTRY_VERIFY(itemWithText(window->contentItem(), QStringLiteral("Şimdi değil")));
+        // Keys and clicks only once the dialog has finished opening and the window has the focus.
+        QObject *dialog = nullptr;
+        QTRY_VERIFY((dialog = openDialog(host.item())));
+        window->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(window));
         QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(8, 8));
         QTest::qWait(300);
         QVERIFY(itemWithText(window->contentItem(), QStringLiteral("Şimdi değil")));
@@ -397,7 +409,7 @@ private Q_SLOTS:
                 window, Qt::LeftButton, {},
                 button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint());
         }
-        await(std::move(question));
+        await(std::move(question), 10000);
         QCOMPARE(f.stored(QStringLiteral("notif_prompt_done")), QStringLiteral("true"));
         QCOMPARE(f.stored(QStringLiteral("notifications_enabled")), stored);
     }

@@ -14,7 +14,7 @@ Item {
     readonly property bool rail: root.screen ? root.screen.useRail(width, height) : false
     readonly property int current: root.screen ? root.screen.tabIndex : 0
     readonly property var tabs: root.screen ? root.screen.tabs : []
-    readonly property Window hostWindow: root.Window.window
+    readonly property QtObject hostWindow: root.Window.window
 
     function choose(index) {
         if (root.screen)

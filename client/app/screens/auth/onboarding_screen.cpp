@@ -25,9 +25,24 @@ OnboardingScreen::OnboardingScreen(Action done, QObject *parent)
 {
 }
 
-QString OnboardingScreen::picture() const { return QString::fromUtf16(pages[m_page].picture); }
-QString OnboardingScreen::title() const { return QString::fromUtf16(pages[m_page].title); }
-QString OnboardingScreen::text() const { return QString::fromUtf16(pages[m_page].text); }
+QString OnboardingScreen::picture() const { return pictureAt(m_page); }
+QString OnboardingScreen::title() const { return titleAt(m_page); }
+QString OnboardingScreen::text() const { return textAt(m_page); }
+
+QString OnboardingScreen::pictureAt(int index)
+{
+    return index >= 0 && index < pageCount() ? QString::fromUtf16(pages[index].picture) : QString();
+}
+
+QString OnboardingScreen::titleAt(int index)
+{
+    return index >= 0 && index < pageCount() ? QString::fromUtf16(pages[index].title) : QString();
+}
+
+QString OnboardingScreen::textAt(int index)
+{
+    return index >= 0 && index < pageCount() ? QString::fromUtf16(pages[index].text) : QString();
+}
 
 QString OnboardingScreen::buttonLabel() const { return m_page == pageCount() - 1 ? u"Başlayalım"_s : u"Devam et"_s; }
 

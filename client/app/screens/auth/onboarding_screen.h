@@ -33,6 +33,10 @@ public:
     QString title() const;
     QString text() const;
     QString buttonLabel() const;
+    // Every page stays drawn so that a change of page can cross-fade.
+    Q_INVOKABLE static QString pictureAt(int index);
+    Q_INVOKABLE static QString titleAt(int index);
+    Q_INVOKABLE static QString textAt(int index);
 
     // The primary button: the next page, or done on the last one.
     Q_INVOKABLE void next();

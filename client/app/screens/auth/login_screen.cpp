@@ -214,8 +214,13 @@ QCoro::Task<> LoginScreen::signInWithGoogleTask()
     const QString displayName = m_displayName.trimmed();
     QString failure;
     try {
-        GoogleAuthService google(config.googleServerClientId);
-        const QString idToken = co_await google.signInAndGetIdToken();
+        QString idToken;
+        if (m_googleSignIn) {
+            idToken = co_await m_googleSignIn();
+        } else {
+            GoogleAuthService google(config.googleServerClientId);
+            idToken = co_await google.signInAndGetIdToken();
+        }
         QJsonObject body;
         body.insert(u"idToken"_s, idToken);
         body.insert(u"displayName"_s, displayName.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(displayName));

@@ -101,6 +101,10 @@ public:
     // The text of a failed sign-in, registration or Google sign-in.
     static QString friendlyError(const std::exception_ptr &error, const AppConfig &config);
 
+    // Tests stand in for Google's account chooser; production code never calls this.
+    using GoogleSignIn = std::function<QCoro::Task<QString>()>;
+    void setGoogleSignInForTesting(GoogleSignIn signIn) { m_googleSignIn = std::move(signIn); }
+
 Q_SIGNALS:
     void changed();
     void emailChanged();
@@ -121,6 +125,7 @@ private:
     ApiClient &m_api;
     SecureStorage &m_storage;
     Ui &m_ui;
+    GoogleSignIn m_googleSignIn;
 
     bool m_isLogin = true;
     bool m_obscure = true;

@@ -278,7 +278,8 @@ private Q_SLOTS:
     {
         QFETCH(ScriptedAnswer, answer);
         Fixture f;
-        f.server.expect("POST", u"/v1/auth/login"_s, answer);
+        // A dropped connection is retried once by the network layer: answer every attempt alike.
+        f.server.setHandler([answer](const RecordedRequest &) { return answer; });
         f.fill(u"a@b.co"_s, u"abcdefghijkl"_s);
         await(f.screen->submitTask());
         QTEST(f.ui.notices.value(0), "notice");

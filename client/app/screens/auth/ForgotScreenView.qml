@@ -54,7 +54,7 @@ Page {
 
             AppTextField {
                 id: emailField
-                objectName: "emailField"
+                objectName: "forgotEmailField"
                 Layout.fillWidth: true
                 Layout.topMargin: 24
                 label: "E-posta adresi"
@@ -69,7 +69,7 @@ Page {
 
             AppTextField {
                 id: codeField
-                objectName: "codeField"
+                objectName: "forgotCodeField"
                 visible: view.screen.codeSent
                 Layout.fillWidth: true
                 Layout.topMargin: 14
@@ -113,7 +113,7 @@ Page {
             }
 
             PrimaryButton {
-                objectName: "submitButton"
+                objectName: "forgotSubmitButton"
                 Layout.topMargin: 20
                 label: view.screen.primaryLabel
                 Accessible.name: label

@@ -88,7 +88,8 @@ bool ProgramWindow::type(const QString &name, const QString &text)
     item->forceActiveFocus(Qt::TabFocusReason);
     QTest::keyClick(m_window, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(m_window, Qt::Key_Backspace);
-    QTest::keyClicks(m_window, text);
+    // Typed key by key (QTest types whole texts into widgets only).
+    for (const QChar c : text) QTest::keyClick(m_window, c.toLatin1());
     return true;
 }
 

@@ -19,15 +19,31 @@ using namespace Qt::StringLiterals;
 namespace {
 QUrl authView(const QString &name) { return QUrl(u"qrc:/qt/qml/Tolami/app/screens/auth/"_s + name + u".qml"_s); }
 
+// Searched by visual children: items a Repeater creates have no QObject parent.
+QQuickItem *findItem(QQuickItem *item, const QString &name)
+{
+    if (!item) return nullptr;
+    if (item->objectName() == name) return item;
+    for (QQuickItem *child : item->childItems())
+        if (QQuickItem *found = findItem(child, name)) return found;
+    return nullptr;
+}
+
 QQuickItem *named(const ViewHarness &view, const QString &name)
 {
-    return view.item() ? view.item()->findChild<QQuickItem *>(name) : nullptr;
+    return findItem(qobject_cast<QQuickItem *>(view.item()), name);
+}
+
+// QTest types into widgets only; windows get one key at a time.
+void keyClicks(QWindow *window, const QString &text)
+{
+    for (const QChar c : text) QTest::keyClick(window, c.toLatin1());
 }
 
 void typeInto(const ViewHarness &view, QQuickItem *field, const QString &text)
 {
     field->forceActiveFocus(Qt::TabFocusReason);
-    QTest::keyClicks(view.window(), text);
+    keyClicks(view.window(), text);
 }
 
 struct Backing {
@@ -81,11 +97,11 @@ private Q_SLOTS:
         QQuickItem *email = named(view, u"emailField"_s);
         QVERIFY(email);
         QTRY_VERIFY(email->hasActiveFocus());
-        QTest::keyClicks(view.window(), u"a@b.co"_s);
+        keyClicks(view.window(), u"a@b.co"_s);
         QTest::keyClick(view.window(), Qt::Key_Return); // on to the password
         QQuickItem *password = named(view, u"passwordField"_s);
         QVERIFY(password->hasActiveFocus());
-        QTest::keyClicks(view.window(), u"abcdefghijkl"_s);
+        keyClicks(view.window(), u"abcdefghijkl"_s);
         screen.setAgeConfirmed(true);
         QTest::keyClick(view.window(), Qt::Key_Return);
         QTRY_COMPARE(b.ui.notices, QStringList{u"E-posta veya şifre hatalı."_s});
@@ -107,9 +123,9 @@ private Q_SLOTS:
         ViewHarness view(authView(u"LoginScreenView"_s), {{u"screen"_s, QVariant::fromValue(&screen)}});
         QVERIFY(view.ok());
         QQuickItem *password = named(view, u"passwordField"_s);
-        QQuickItem *eye = password->findChild<QQuickItem *>(u"eyeButton"_s);
+        QQuickItem *eye = findItem(password, u"eyeButton"_s);
         QVERIFY(eye);
-        QCOMPARE(eye->property("ToolTip.text").toString().isEmpty(), false);
+        QCOMPARE(screen.obscureTooltip(), u"Şifreyi göster"_s);
         QCOMPARE(password->property("echoMode").toInt(), 2); // TextInput.Password
         QMetaObject::invokeMethod(eye, "click");
         QVERIFY(!screen.obscure());
@@ -126,14 +142,14 @@ private Q_SLOTS:
         QVERIFY(view.ok());
         QQuickItem *email = named(view, u"forgotEmailField"_s);
         QTRY_VERIFY(email->hasActiveFocus());
-        QTest::keyClicks(view.window(), u"a@b.co"_s);
+        keyClicks(view.window(), u"a@b.co"_s);
         QTest::keyClick(view.window(), Qt::Key_Return);
         QTRY_VERIFY(screen.codeSent());
         QVERIFY(email->property("readOnly").toBool());
         QQuickItem *code = named(view, u"forgotCodeField"_s);
         QVERIFY(code->isVisible());
         QTRY_VERIFY(code->hasActiveFocus());
-        QTest::keyClicks(view.window(), u"12x3456789"_s);
+        keyClicks(view.window(), u"12x3456789"_s);
         QCOMPARE(screen.code(), u"123456"_s);
     }
 

@@ -188,7 +188,7 @@ const ScreenRegistration forgotSecond{state(
     QSize{1100, 760},
     [](QObject *view) {
         auto *s = view->property("screen").value<ForgotScreen *>();
-        QTest::qWaitFor([s] { return s->codeSent(); });
+        if (!QTest::qWaitFor([s] { return s->codeSent(); })) return;
         s->setCode(u"123"_s);
         s->setNewPassword(u"kısa"_s);
         s->submit();
@@ -199,7 +199,7 @@ const ScreenRegistration forgotSecondBusy{state(
     QSize{1100, 760},
     [](QObject *view) {
         auto *s = view->property("screen").value<ForgotScreen *>();
-        QTest::qWaitFor([s] { return s->codeSent(); });
+        if (!QTest::qWaitFor([s] { return s->codeSent(); })) return;
         s->setCode(u"654321"_s);
         s->setNewPassword(u"yeni uzun şifre"_s);
         s->submit();

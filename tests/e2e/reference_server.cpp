@@ -66,7 +66,7 @@ QJsonObject ReferenceServer::post(const QString &path, const QJsonObject &body)
 {
     QNetworkAccessManager network;
     QNetworkRequest request(QUrl(m_base + path));
-    request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
     int status = 0;
     const QByteArray answer =
         waitFor(network.post(request, QJsonDocument(body).toJson(QJsonDocument::Compact)), &status);

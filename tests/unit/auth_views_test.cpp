@@ -127,7 +127,8 @@ private Q_SLOTS:
         QVERIFY(eye);
         QCOMPARE(screen.obscureTooltip(), u"Şifreyi göster"_s);
         QCOMPARE(password->property("echoMode").toInt(), 2); // TextInput.Password
-        QMetaObject::invokeMethod(eye, "click");
+        const QPointF middle = eye->mapToScene(QPointF(eye->width() / 2, eye->height() / 2));
+        QTest::mouseClick(view.window(), Qt::LeftButton, {}, middle.toPoint());
         QVERIFY(!screen.obscure());
         QCOMPARE(password->property("echoMode").toInt(), 0);
         QCOMPARE(screen.obscureTooltip(), u"Şifreyi gizle"_s);

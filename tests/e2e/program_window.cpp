@@ -66,7 +66,7 @@ QQuickItem *ProgramWindow::find(const QString &name) const
 QQuickItem *ProgramWindow::waitFor(const QString &name, int ms) const
 {
     QQuickItem *item = nullptr;
-    QTest::qWaitFor([&] { return (item = find(name)) != nullptr; }, ms);
+    if (!QTest::qWaitFor([&] { return (item = find(name)) != nullptr; }, ms)) return nullptr;
     return item;
 }
 

@@ -106,7 +106,7 @@ private Q_SLOTS:
         QTRY_COMPARE(w.ui().depth(), 1);
         QVERIFY(w.type(u"forgotEmailField"_s, u"zeynep@example.com"_s));
         QVERIFY(w.click(u"forgotSubmitButton"_s));
-        QVERIFY(w.waitFor(u"forgotCodeField"_s, slow));
+        QVERIFY2(w.waitFor(u"forgotCodeField"_s, slow), qPrintable(w.ui().currentNotice()));
         QCOMPARE(w.ui().currentNotice(), u"Kod gönderildi. E-postanı kontrol et."_s);
         QVERIFY(w.find(u"forgotEmailField"_s)->property("readOnly").toBool());
 

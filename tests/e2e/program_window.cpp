@@ -70,12 +70,24 @@ QQuickItem *ProgramWindow::waitFor(const QString &name, int ms) const
     return item;
 }
 
+namespace {
+// Waits until a page that just appeared has finished moving in.
+bool settled(QQuickItem *item)
+{
+    return QTest::qWaitFor(
+        [item] {
+            const QPointF before = item->mapToScene(QPointF(0, 0));
+            QTest::qWait(120);
+            return item->mapToScene(QPointF(0, 0)) == before;
+        },
+        10000);
+}
+} // namespace
+
 bool ProgramWindow::click(const QString &name)
 {
     QQuickItem *item = waitFor(name);
-    if (!item) return false;
-    // Let a page that just appeared finish its transition first.
-    QTest::qWait(50);
+    if (!item || !settled(item)) return false;
     const QPointF middle = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
     QTest::mouseClick(m_window, Qt::LeftButton, {}, middle.toPoint());
     return true;
@@ -84,7 +96,7 @@ bool ProgramWindow::click(const QString &name)
 bool ProgramWindow::type(const QString &name, const QString &text)
 {
     QQuickItem *item = waitFor(name);
-    if (!item) return false;
+    if (!item || !settled(item)) return false;
     item->forceActiveFocus(Qt::TabFocusReason);
     QTest::keyClick(m_window, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(m_window, Qt::Key_Backspace);

@@ -26,8 +26,10 @@ Item {
         target: host.ui
         function onPushRequested(requestId, screen, view) {
             const item = stack.push(view, { screen: screen })
-            if (item)
+            if (item) {
+                host.ui.attachView(requestId, item)
                 item.StackView.removed.connect(() => host.ui.resolve(requestId, undefined))
+            }
             else
                 host.ui.resolve(requestId, undefined)
         }
@@ -39,7 +41,9 @@ Item {
             dialogComponent.createObject(host, { requestId: requestId, spec: spec }).open()
         }
         function onSheetRequested(requestId, sheet, view) {
-            sheetComponent.createObject(host, { requestId: requestId, screen: sheet, view: view }).open()
+            const drawer = sheetComponent.createObject(host, { requestId: requestId, screen: sheet, view: view })
+            host.ui.attachView(requestId, drawer)
+            drawer.open()
         }
     }
 

@@ -59,7 +59,9 @@ std::shared_ptr<Ui::Request> Ui::newRequest(int *id)
 
 QCoro::Task<QVariant> Ui::wait(std::shared_ptr<Request> r)
 {
-    co_return co_await RequestAwaiter{std::move(r)};
+    // A named awaiter: g++ 12 destroys temporaries inside co_await expressions twice.
+    RequestAwaiter awaiter{std::move(r)};
+    co_return co_await awaiter;
 }
 
 QCoro::Task<QVariant> Ui::push(QObject *screen)

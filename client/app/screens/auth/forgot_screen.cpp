@@ -43,13 +43,7 @@ void ForgotScreen::setEmail(const QString &v)
 
 void ForgotScreen::setCode(const QString &v)
 {
-    const QString kept = auth::digitsOnly(v);
-    if (m_code != kept) {
-        m_code = kept;
-        Q_EMIT codeChanged();
-    } else if (v != kept) {
-        Q_EMIT codeChanged(); // the field shows what was refused until told otherwise
-    }
+    if (auth::takeCode(m_code, v)) Q_EMIT codeChanged();
 }
 
 void ForgotScreen::setNewPassword(const QString &v)

@@ -29,13 +29,7 @@ VerifyScreen::~VerifyScreen() = default;
 
 void VerifyScreen::setCode(const QString &v)
 {
-    const QString kept = auth::digitsOnly(v);
-    if (m_code != kept) {
-        m_code = kept;
-        Q_EMIT codeChanged();
-    } else if (v != kept) {
-        Q_EMIT codeChanged(); // the field shows what was refused until told otherwise
-    }
+    if (auth::takeCode(m_code, v)) Q_EMIT codeChanged();
 }
 
 void VerifyScreen::setBusy(bool v)

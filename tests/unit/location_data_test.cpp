@@ -21,11 +21,15 @@ struct Loaded {
 // Awaits a load and turns a failure into a value, so that a test can wait for either.
 QCoro::Task<Loaded> settle(QCoro::Task<LocationData::Ptr> task)
 {
+    // The awaited value goes into a named variable first: g++ 12 destroys a co_await result
+    // twice when it initialises an aggregate member directly.
+    LocationData::Ptr data;
     try {
-        co_return Loaded{co_await std::move(task), {}};
+        data = co_await std::move(task);
     } catch (const LocationDataError &e) {
         co_return Loaded{nullptr, QString::fromUtf8(e.what())};
     }
+    co_return Loaded{std::move(data), {}};
 }
 
 QJsonValue row(const char *json) { return QJsonDocument::fromJson(json).array(); }

@@ -363,11 +363,16 @@ private Q_SLOTS:
         m_site.insert(u"/i.exe"_s, ScriptedAnswer::raw(200, installerBytes, "application/octet-stream"));
         QElapsedTimer clock;
         clock.start();
+        // Taken when the notice is shown, not when polling notices it: a loaded machine polls late.
+        qint64 shownAt = -1;
+        connect(m_ui.get(), &Ui::noticeChanged, this, [&] {
+            if (shownAt < 0 && m_ui->notices.size() == 1) shownAt = clock.elapsed();
+        });
         m_service->checkDaily();
         QTRY_COMPARE(m_ui->notices.size(), 1);
-        const qint64 shownAt = clock.elapsed();
         QVERIFY(m_started.isEmpty());
         QTRY_COMPARE_WITH_TIMEOUT(m_started.size(), 1, 5000);
+        QVERIFY(shownAt >= 0);
         QVERIFY(clock.elapsed() - shownAt >= 1900);
         QVERIFY(old.open(QIODevice::ReadOnly));
         QCOMPARE(old.readAll(), installerBytes);

@@ -116,7 +116,9 @@ QCoro::Task<> AppNotifier::run()
     const QPointer self{this};
     m_loopActive = true;
     try {
-        co_await m_notifications.initialize({appName, appUserModelId, activatorGuid});
+        // Named: g++ 12 may destroy a temporary argument inside co_await twice.
+        DesktopNotifications::Identity identity{appName, appUserModelId, activatorGuid};
+        co_await m_notifications.initialize(std::move(identity));
         if (!self) co_return;
         try {
             co_await m_notifications.requestPermission();

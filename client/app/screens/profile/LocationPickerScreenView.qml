@@ -85,6 +85,7 @@ Page {
 
         AppTextField {
             id: search
+            objectName: "search"
             Layout.fillWidth: true
             Layout.leftMargin: 16
             Layout.rightMargin: 16

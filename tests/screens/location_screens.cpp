@@ -34,7 +34,7 @@ QVariantMap fields()
     return {{u"empty"_s, QVariant::fromValue(empty)}, {u"chosen"_s, QVariant::fromValue(set)}};
 }
 
-QVariantMap picker(LocationChoice initial = {})
+QVariantMap picker(LocationChoice initial)
 {
     return {{u"screen"_s, QVariant::fromValue(new LocationPickerScreen(sharedUi(), std::move(initial)))}};
 }
@@ -71,72 +71,55 @@ const ScreenRegistration fieldStates{{
     .size = {440, 180},
 }};
 
-const ScreenRegistration countries{{
-    .name = u"location-picker-countries"_s,
-    .view = pickerView,
-    .properties = [] {
-        LocationChoice initial;
-        initial.country = u"Almanya"_s;
-        return picker(initial);
+// The picker in a phone-sized frame; `prepare` walks it to the step shown.
+ScreenState pickerState(const QString &name, std::function<void(QObject *)> prepare, LocationChoice initial = {})
+{
+    return {
+        .name = name,
+        .view = pickerView,
+        .properties = [initial] { return picker(initial); },
+        .size = {460, 700},
+        .prepare = std::move(prepare),
+    };
+}
+
+LocationChoice germany()
+{
+    LocationChoice c;
+    c.country = u"Almanya"_s;
+    return c;
+}
+
+const ScreenRegistration countries{pickerState(
+    u"location-picker-countries"_s,
+    [](QObject *view) {
+        loadedScreen(view);
+        search(view, u"al"_s);
     },
-    .size = {460, 700},
-    .prepare =
-        [](QObject *view) {
-            loadedScreen(view);
-            search(view, u"al"_s);
-        },
-}};
+    germany())};
 
-const ScreenRegistration cities{{
-    .name = u"location-picker-cities"_s,
-    .view = pickerView,
-    .properties = [] { return picker(); },
-    .size = {460, 700},
-    .prepare =
-        [](QObject *view) {
-            pick(loadedScreen(view), u"DE"_s);
-            search(view, u"mü"_s);
-        },
-}};
+const ScreenRegistration cities{pickerState(u"location-picker-cities"_s, [](QObject *view) {
+    pick(loadedScreen(view), u"DE"_s);
+    search(view, u"mü"_s);
+})};
 
-const ScreenRegistration provinces{{
-    .name = u"location-picker-provinces"_s,
-    .view = pickerView,
-    .properties = [] { return picker(); },
-    .size = {460, 700},
-    .prepare =
-        [](QObject *view) {
-            pick(loadedScreen(view), u"TR"_s);
-            search(view, u"iz"_s);
-        },
-}};
+const ScreenRegistration provinces{pickerState(u"location-picker-provinces"_s, [](QObject *view) {
+    pick(loadedScreen(view), u"TR"_s);
+    search(view, u"iz"_s);
+})};
 
-const ScreenRegistration districts{{
-    .name = u"location-picker-districts"_s,
-    .view = pickerView,
-    .properties = [] { return picker(); },
-    .size = {460, 700},
-    .prepare =
-        [](QObject *view) {
-            LocationPickerScreen *screen = loadedScreen(view);
-            pick(screen, u"TR"_s);
-            for (const Province &p : screen->data()->trProvinces)
-                if (p.name == u"İzmir"_s) screen->pickProvince(p);
-            search(view, u"ka"_s);
-        },
-}};
+const ScreenRegistration districts{pickerState(u"location-picker-districts"_s, [](QObject *view) {
+    LocationPickerScreen *screen = loadedScreen(view);
+    pick(screen, u"TR"_s);
+    for (const Province &p : screen->data()->trProvinces)
+        if (p.name == u"İzmir"_s) screen->pickProvince(p);
+    search(view, u"ka"_s);
+})};
 
-const ScreenRegistration nothingFound{{
-    .name = u"location-picker-no-result"_s,
-    .view = pickerView,
-    .properties = [] { return picker(); },
-    .size = {460, 700},
-    .prepare =
-        [](QObject *view) {
-            // Folded letters are not searched for: the province list finds nothing.
-            pick(loadedScreen(view), u"TR"_s);
-            search(view, u"sanliurfa"_s);
-        },
-}};
+// Folded letters are not searched for: the province list finds nothing.
+const ScreenRegistration nothingFound{pickerState(u"location-picker-no-result"_s, [](QObject *view) {
+    pick(loadedScreen(view), u"TR"_s);
+    search(view, u"sanliurfa"_s);
+})};
 
 } // namespace

@@ -89,6 +89,7 @@ App::App(Config config)
     registerMessageRoutes(router);
     registerCallRoutes(router);
     registerMediaRoutes(router);
+    registerSafetyRoutes(router);
     if (cfg.devEndpoints) registerDevRoutes(router);
 }
 

@@ -148,6 +148,17 @@ CREATE TABLE calls (
 );
 CREATE INDEX calls_callee ON calls(callee_id, status);
 )sql",
+    R"sql(
+CREATE TABLE reports (
+    id TEXT PRIMARY KEY,
+    reporter_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+    reported_id TEXT REFERENCES users(id) ON DELETE SET NULL,
+    reason TEXT NOT NULL,
+    status TEXT NOT NULL,
+    created_at INTEGER NOT NULL
+);
+CREATE INDEX reports_reporter ON reports(reporter_id, created_at);
+)sql",
 };
 
 } // namespace

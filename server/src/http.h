@@ -88,6 +88,7 @@ void registerDiscoverRoutes(Router &r);
 void registerMessageRoutes(Router &r);
 void registerCallRoutes(Router &r);
 void registerMediaRoutes(Router &r);
+void registerSafetyRoutes(Router &r);
 void registerDevRoutes(Router &r);
 
 } // namespace tolami

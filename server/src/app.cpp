@@ -90,6 +90,7 @@ App::App(Config config)
     registerCallRoutes(router);
     registerMediaRoutes(router);
     registerSafetyRoutes(router);
+    registerCommunityRoutes(router);
     if (cfg.devEndpoints) registerDevRoutes(router);
 }
 

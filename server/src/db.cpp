@@ -159,6 +159,32 @@ CREATE TABLE reports (
 );
 CREATE INDEX reports_reporter ON reports(reporter_id, created_at);
 )sql",
+    R"sql(
+CREATE TABLE communities (
+    id TEXT PRIMARY KEY,
+    name TEXT NOT NULL,
+    description TEXT,
+    visibility TEXT NOT NULL,
+    owner_id TEXT REFERENCES users(id) ON DELETE SET NULL,
+    created_at INTEGER NOT NULL
+);
+CREATE TABLE community_members (
+    community_id TEXT NOT NULL REFERENCES communities(id) ON DELETE CASCADE,
+    user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+    joined_at INTEGER NOT NULL,
+    PRIMARY KEY (community_id, user_id)
+);
+CREATE TABLE posts (
+    seq INTEGER PRIMARY KEY AUTOINCREMENT,
+    id TEXT NOT NULL UNIQUE,
+    community_id TEXT NOT NULL REFERENCES communities(id) ON DELETE CASCADE,
+    author_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+    body TEXT NOT NULL,
+    image_url TEXT,
+    created_at INTEGER NOT NULL
+);
+CREATE INDEX posts_community_time ON posts(community_id, created_at);
+)sql",
 };
 
 } // namespace

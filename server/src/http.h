@@ -89,6 +89,7 @@ void registerMessageRoutes(Router &r);
 void registerCallRoutes(Router &r);
 void registerMediaRoutes(Router &r);
 void registerSafetyRoutes(Router &r);
+void registerCommunityRoutes(Router &r);
 void registerDevRoutes(Router &r);
 
 } // namespace tolami

@@ -91,6 +91,7 @@ App::App(Config config)
     registerMediaRoutes(router);
     registerSafetyRoutes(router);
     registerCommunityRoutes(router);
+    registerEventRoutes(router);
     if (cfg.devEndpoints) registerDevRoutes(router);
 }
 

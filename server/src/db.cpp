@@ -185,6 +185,13 @@ CREATE TABLE posts (
 );
 CREATE INDEX posts_community_time ON posts(community_id, created_at);
 )sql",
+    R"sql(
+ALTER TABLE events ADD COLUMN city TEXT;
+ALTER TABLE events ADD COLUMN starts_at INTEGER;
+ALTER TABLE events ADD COLUMN latitude REAL;
+ALTER TABLE events ADD COLUMN longitude REAL;
+ALTER TABLE events ADD COLUMN creator_id TEXT REFERENCES users(id) ON DELETE SET NULL;
+)sql",
 };
 
 } // namespace

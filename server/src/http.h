@@ -90,6 +90,7 @@ void registerCallRoutes(Router &r);
 void registerMediaRoutes(Router &r);
 void registerSafetyRoutes(Router &r);
 void registerCommunityRoutes(Router &r);
+void registerEventRoutes(Router &r);
 void registerDevRoutes(Router &r);
 
 } // namespace tolami

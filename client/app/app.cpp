@@ -79,13 +79,17 @@ void AppEntry::update(bool ready, bool showOnboarding, bool showLogin, std::opti
     // Each face's screen starts anew whenever its face is chosen.
     const Face now = face();
     const bool faceMoved = now != m_shownFace;
+    QPointer<QObject> previous;
     if (faceMoved) {
         m_shownFace = now;
-        delete m_faceScreen;
+        previous = m_faceScreen;
         m_faceScreen = createFaceScreen(now);
     }
     Q_EMIT changed();
     if (faceMoved) Q_EMIT faceChanged();
+    // The old face's view still binds to its screen until the new view has replaced it; the screen
+    // goes with the next turn of the event loop (callers may be running inside it right now).
+    if (previous) previous->deleteLater();
 }
 
 QCoro::Task<> AppEntry::restore()

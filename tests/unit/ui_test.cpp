@@ -24,6 +24,15 @@ DialogSpec question()
     return d;
 }
 
+// The dialog the host opened, once its opening transition has ended.
+QObject *openDialog(QObject *host)
+{
+    for (QObject *o : host->findChildren<QObject *>()) {
+        if (o->inherits("QQuickDialog") && o->property("opened").toBool()) return o;
+    }
+    return nullptr;
+}
+
 QQuickItem *findByText(QQuickItem *root, const QString &text)
 {
     if (!root) return nullptr;
@@ -97,7 +106,8 @@ private Q_SLOTS:
 
         done = false;
         askInto(&ui, question(), &answer, &done);
-        QTRY_VERIFY(findByText(view.window()->contentItem(), QStringLiteral("Şimdi değil")));
+        QTRY_VERIFY(openDialog(view.item()));
+        QTRY_VERIFY(view.window()->isActive());
         QTest::keyClick(view.window(), Qt::Key_Escape);
         QTRY_VERIFY(done);
         QCOMPARE(answer, QString());

@@ -26,8 +26,10 @@ Item {
         target: host.ui
         function onPushRequested(requestId, screen, view) {
             const item = stack.push(view, { screen: screen })
-            if (item)
+            if (item) {
+                host.ui.attachView(requestId, item)
                 item.StackView.removed.connect(() => host.ui.resolve(requestId, undefined))
+            }
             else
                 host.ui.resolve(requestId, undefined)
         }
@@ -39,7 +41,9 @@ Item {
             dialogComponent.createObject(host, { requestId: requestId, spec: spec }).open()
         }
         function onSheetRequested(requestId, sheet, view) {
-            sheetComponent.createObject(host, { requestId: requestId, screen: sheet, view: view }).open()
+            const drawer = sheetComponent.createObject(host, { requestId: requestId, screen: sheet, view: view })
+            host.ui.attachView(requestId, drawer)
+            drawer.open()
         }
     }
 
@@ -54,6 +58,9 @@ Item {
             anchors.centerIn: parent
             width: Math.min(host.width - 48, 420)
             modal: true
+            Overlay.modal: Rectangle {
+                color: "#52000000"
+            }
             focus: true
             title: spec.title
             padding: 24
@@ -76,7 +83,7 @@ Item {
                 font.pixelSize: 20
                 font.weight: 700
             }
-            closePolicy: spec.dismissible ? Popup.CloseOnEscape | Popup.CloseOnPressOutside : Popup.NoAutoClose
+            closePolicy: spec.dismissible ? Popup.CloseOnEscape | Popup.CloseOnPressOutside : Popup.CloseOnEscape
 
             Label {
                 width: parent.width
@@ -127,6 +134,9 @@ Item {
             width: host.width
             height: Math.min(host.height * 0.9, Math.max(content.implicitHeight + content.y, host.height * 0.3))
             modal: true
+            Overlay.modal: Rectangle {
+                color: "#52000000"
+            }
 
             // Card-coloured, rounded at the top only, with a drag handle.
             background: Item {

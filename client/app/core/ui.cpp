@@ -3,17 +3,32 @@
 #include <QDirIterator>
 #include <QFileInfo>
 
-#include <QCoro/QCoroSignal>
+#include <coroutine>
+#include <utility>
 
-struct Ui::Request : QObject {
-    Q_OBJECT
-public:
+// One request a screen awaits; resolved once by the host (or by the Ui's end).
+struct Ui::Request {
     QPointer<QObject> owned;
+    QPointer<QObject> view; // the host's item showing `owned`
     QVariant result;
     bool done = false;
-Q_SIGNALS:
-    void finished();
+    std::coroutine_handle<> waiter;
+
+    void finish()
+    {
+        done = true;
+        if (auto h = std::exchange(waiter, {})) h.resume();
+    }
 };
+
+namespace {
+struct RequestAwaiter {
+    std::shared_ptr<Ui::Request> request;
+    bool await_ready() const noexcept { return request->done; }
+    void await_suspend(std::coroutine_handle<> h) noexcept { request->waiter = h; }
+    QVariant await_resume() const { return request->result; }
+};
+} // namespace
 
 Ui::Ui(QObject *parent)
     : QObject(parent)
@@ -29,9 +44,8 @@ Ui::~Ui()
     const auto pending = m_requests;
     m_requests.clear();
     for (const auto &r : pending) {
-        r->done = true;
-        Q_EMIT r->finished();
         delete r->owned;
+        r->finish();
     }
 }
 
@@ -45,8 +59,9 @@ std::shared_ptr<Ui::Request> Ui::newRequest(int *id)
 
 QCoro::Task<QVariant> Ui::wait(std::shared_ptr<Request> r)
 {
-    if (!r->done) co_await qCoro(r.get(), &Request::finished);
-    co_return r->result;
+    // A named awaiter: g++ 12 destroys temporaries inside co_await expressions twice.
+    RequestAwaiter awaiter{std::move(r)};
+    co_return co_await awaiter;
 }
 
 QCoro::Task<QVariant> Ui::push(QObject *screen)
@@ -96,9 +111,19 @@ void Ui::resolve(int requestId, const QVariant &result)
     if (!r) return;
     if (m_stack.removeOne(requestId)) Q_EMIT depthChanged();
     r->result = result;
-    r->done = true;
-    if (r->owned) r->owned->deleteLater();
-    Q_EMIT r->finished();
+    // A view may still be animating out and reading its screen: the screen goes with the view.
+    if (r->owned) {
+        if (r->view)
+            connect(r->view, &QObject::destroyed, r->owned, &QObject::deleteLater);
+        else
+            r->owned->deleteLater();
+    }
+    r->finish();
+}
+
+void Ui::attachView(int requestId, QObject *view)
+{
+    if (const auto r = m_requests.value(requestId)) r->view = view;
 }
 
 void Ui::notice(const QString &text)
@@ -148,4 +173,3 @@ QUrl Ui::viewFor(QObject *screen)
     return viewNamed(QString::fromLatin1(screen->metaObject()->className()) + QStringLiteral("View"));
 }
 
-#include "ui.moc"

@@ -30,6 +30,7 @@ public:
     QString text;
     QStringList keys;   // in display order
     QStringList labels; // same length as keys
+    // Whether a click beside the dialog closes it; Escape always does, with no answer.
     bool dismissible = true;
 };
 
@@ -72,6 +73,10 @@ public:
     Q_INVOKABLE static QUrl viewFor(QObject *screen);
     Q_INVOKABLE static QUrl viewNamed(const QString &name);
 
+    // Called by the host view with the item that shows a pushed screen or sheet; the screen is
+    // released only once that item is gone.
+    Q_INVOKABLE void attachView(int requestId, QObject *view);
+
     // Called by the host view when a request it showed has ended.
     Q_INVOKABLE void resolve(int requestId, const QVariant &result);
 
@@ -84,8 +89,10 @@ Q_SIGNALS:
     void noticeChanged();
     void depthChanged();
 
-protected:
+public:
     struct Request;
+
+protected:
     std::shared_ptr<Request> newRequest(int *id);
     QCoro::Task<QVariant> wait(std::shared_ptr<Request> r);
 

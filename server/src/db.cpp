@@ -192,6 +192,20 @@ ALTER TABLE events ADD COLUMN latitude REAL;
 ALTER TABLE events ADD COLUMN longitude REAL;
 ALTER TABLE events ADD COLUMN creator_id TEXT REFERENCES users(id) ON DELETE SET NULL;
 )sql",
+    R"sql(
+CREATE TABLE support_tickets (
+    seq INTEGER PRIMARY KEY AUTOINCREMENT,
+    id TEXT NOT NULL UNIQUE,
+    user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+    subject TEXT NOT NULL,
+    body TEXT NOT NULL,
+    status TEXT NOT NULL,
+    reply TEXT,
+    created_at INTEGER NOT NULL,
+    answered_at INTEGER
+);
+CREATE INDEX support_tickets_user ON support_tickets(user_id, created_at);
+)sql",
 };
 
 } // namespace

@@ -91,6 +91,7 @@ void registerMediaRoutes(Router &r);
 void registerSafetyRoutes(Router &r);
 void registerCommunityRoutes(Router &r);
 void registerEventRoutes(Router &r);
+void registerSupportRoutes(Router &r); // with --dev also the stand-in answer route
 void registerDevRoutes(Router &r);
 
 } // namespace tolami

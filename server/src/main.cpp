@@ -25,7 +25,7 @@ void usage() {
                  "  --data-dir DIR           folder for uploaded files (default data)\n"
                  "  --seed-demo              fill an empty database with the demo community\n"
                  "  --demo-password TEXT     password of the demo accounts (default tolami-demo-2025)\n"
-                 "  --dev                    enable development endpoints (mailbox)\n"
+                 "  --dev                    enable development endpoints (mailbox, support answers)\n"
                  "  --access-ttl-seconds N   access token lifetime (default 900)\n"
                  "  --ring-timeout-seconds N ringing time before a call is missed (default 45)\n"
                  "  --google-client-id ID    enable Google sign-in for this OAuth client id\n"

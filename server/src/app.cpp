@@ -93,6 +93,7 @@ App::App(Config config)
     registerCommunityRoutes(router);
     registerEventRoutes(router);
     registerSupportRoutes(router);
+    registerMapRoutes(router);
     if (cfg.devEndpoints) registerDevRoutes(router);
 }
 

@@ -1,6 +1,7 @@
 // Events: listing with attendance, creating, joining and leaving. An event is
 // placed at its city's centre so that the map can show it.
-#include "app.h"
+#include "events.h"
+
 #include "http.h"
 
 #include <optional>
@@ -23,12 +24,18 @@ constexpr CityCentre kCities[] = {
     {"Samsun", 41.2928, 36.3313},   {"Diyarbakır", 37.9144, 40.2306}, {"Muğla", 37.2153, 28.3636},
 };
 
+} // namespace
+
 std::optional<std::pair<double, double>> cityCentre(const std::string &city)
 {
     for (const auto &c : kCities)
         if (city == c.name) return std::make_pair(c.lat, c.lng);
     return std::nullopt;
 }
+
+Millis eventsListedFrom(const App &app) { return app.clock.now() - 12 * 3600 * 1000LL; }
+
+namespace {
 
 json eventJson(Db &db, const std::string &id, const std::string &me)
 {
@@ -63,9 +70,10 @@ void registerEventRoutes(Router &r)
     r.get("/v1/events", [](Ctx &c) {
         Tx tx(c.app.db);
         auto &db = tx.db();
-        // Dated events by start time, then the undated ones, newest first.
-        auto s = db.q(
-            "SELECT id FROM events ORDER BY starts_at IS NULL, starts_at, created_at DESC, id LIMIT 200");
+        // Upcoming events by start time, then the undated ones, newest first.
+        auto s = db.q("SELECT id FROM events WHERE starts_at IS NULL OR starts_at >= ? "
+                      "ORDER BY starts_at IS NULL, starts_at, created_at DESC, id LIMIT 200",
+                      eventsListedFrom(c.app));
         std::vector<std::string> ids;
         while (s.step())
             ids.push_back(s.text(0));

@@ -92,6 +92,7 @@ void registerSafetyRoutes(Router &r);
 void registerCommunityRoutes(Router &r);
 void registerEventRoutes(Router &r);
 void registerSupportRoutes(Router &r); // with --dev also the stand-in answer route
+void registerMapRoutes(Router &r);
 void registerDevRoutes(Router &r);
 
 } // namespace tolami

@@ -39,6 +39,27 @@ TEST(Events, CreateJoinLeaveWithCountsAndCityPosition)
     EXPECT_EQ(r.data()["joined"], false);
 }
 
+TEST(Events, OnlyEventsNotLongOverAreListed)
+{
+    TestServer server;
+    Member a = makeMember(server, "a@example.com", "Ada");
+    const Millis now = server.app().clock.now();
+    const auto create = [&](const char *title, Millis startsAt) {
+        const Resp r = a.api->post("/v1/events",
+                                   {{"title", title}, {"city", "Ankara"}, {"startsAt", isoTime(startsAt)}});
+        EXPECT_EQ(r.status, 201) << r.raw;
+    };
+    create("Dün akşam", now - 13 * 3600 * 1000LL);
+    create("Bu akşam", now - 3600 * 1000LL); // begun, but its evening is not over
+    create("Yarın", now + 24 * 3600 * 1000LL);
+    const Resp r = a.api->get("/v1/events");
+    ASSERT_EQ(r.data().size(), 2u);
+    EXPECT_EQ(r.data()[0]["title"], "Bu akşam");
+    EXPECT_EQ(r.data()[1]["title"], "Yarın");
+    const Resp map = a.api->get("/v1/map/nearby?lat=39.93&lng=32.86");
+    EXPECT_EQ(map.data()["events"].size(), 2u);
+}
+
 TEST(Events, BadInputIsRefused)
 {
     TestServer server;

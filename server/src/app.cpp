@@ -94,6 +94,7 @@ App::App(Config config)
     registerEventRoutes(router);
     registerSupportRoutes(router);
     registerMapRoutes(router);
+    registerSiteRoutes(router);
     if (cfg.devEndpoints) registerDevRoutes(router);
 }
 

@@ -93,6 +93,7 @@ void registerCommunityRoutes(Router &r);
 void registerEventRoutes(Router &r);
 void registerSupportRoutes(Router &r); // with --dev also the stand-in answer route
 void registerMapRoutes(Router &r);
+void registerSiteRoutes(Router &r);
 void registerDevRoutes(Router &r);
 
 } // namespace tolami

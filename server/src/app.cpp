@@ -89,6 +89,12 @@ App::App(Config config)
     registerMessageRoutes(router);
     registerCallRoutes(router);
     registerMediaRoutes(router);
+    registerSafetyRoutes(router);
+    registerCommunityRoutes(router);
+    registerEventRoutes(router);
+    registerSupportRoutes(router);
+    registerMapRoutes(router);
+    registerSiteRoutes(router);
     if (cfg.devEndpoints) registerDevRoutes(router);
 }
 

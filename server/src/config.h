@@ -12,6 +12,7 @@ struct Config {
     int port = 8787;
     std::string databasePath = "tolami.db";
     std::string dataDir = "data";
+    std::string downloadsDir; // installers and release.json; empty: no downloads
     bool devEndpoints = false;
     bool seedDemo = false;
     std::string demoPassword = "tolami-demo-2025";

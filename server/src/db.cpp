@@ -148,6 +148,64 @@ CREATE TABLE calls (
 );
 CREATE INDEX calls_callee ON calls(callee_id, status);
 )sql",
+    R"sql(
+CREATE TABLE reports (
+    id TEXT PRIMARY KEY,
+    reporter_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+    reported_id TEXT REFERENCES users(id) ON DELETE SET NULL,
+    reason TEXT NOT NULL,
+    status TEXT NOT NULL,
+    created_at INTEGER NOT NULL
+);
+CREATE INDEX reports_reporter ON reports(reporter_id, created_at);
+)sql",
+    R"sql(
+CREATE TABLE communities (
+    id TEXT PRIMARY KEY,
+    name TEXT NOT NULL,
+    description TEXT,
+    visibility TEXT NOT NULL,
+    owner_id TEXT REFERENCES users(id) ON DELETE SET NULL,
+    created_at INTEGER NOT NULL
+);
+CREATE TABLE community_members (
+    community_id TEXT NOT NULL REFERENCES communities(id) ON DELETE CASCADE,
+    user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+    joined_at INTEGER NOT NULL,
+    PRIMARY KEY (community_id, user_id)
+);
+CREATE TABLE posts (
+    seq INTEGER PRIMARY KEY AUTOINCREMENT,
+    id TEXT NOT NULL UNIQUE,
+    community_id TEXT NOT NULL REFERENCES communities(id) ON DELETE CASCADE,
+    author_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+    body TEXT NOT NULL,
+    image_url TEXT,
+    created_at INTEGER NOT NULL
+);
+CREATE INDEX posts_community_time ON posts(community_id, created_at);
+)sql",
+    R"sql(
+ALTER TABLE events ADD COLUMN city TEXT;
+ALTER TABLE events ADD COLUMN starts_at INTEGER;
+ALTER TABLE events ADD COLUMN latitude REAL;
+ALTER TABLE events ADD COLUMN longitude REAL;
+ALTER TABLE events ADD COLUMN creator_id TEXT REFERENCES users(id) ON DELETE SET NULL;
+)sql",
+    R"sql(
+CREATE TABLE support_tickets (
+    seq INTEGER PRIMARY KEY AUTOINCREMENT,
+    id TEXT NOT NULL UNIQUE,
+    user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+    subject TEXT NOT NULL,
+    body TEXT NOT NULL,
+    status TEXT NOT NULL,
+    reply TEXT,
+    created_at INTEGER NOT NULL,
+    answered_at INTEGER
+);
+CREATE INDEX support_tickets_user ON support_tickets(user_id, created_at);
+)sql",
 };
 
 } // namespace

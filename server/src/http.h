@@ -88,6 +88,12 @@ void registerDiscoverRoutes(Router &r);
 void registerMessageRoutes(Router &r);
 void registerCallRoutes(Router &r);
 void registerMediaRoutes(Router &r);
+void registerSafetyRoutes(Router &r);
+void registerCommunityRoutes(Router &r);
+void registerEventRoutes(Router &r);
+void registerSupportRoutes(Router &r); // with --dev also the stand-in answer route
+void registerMapRoutes(Router &r);
+void registerSiteRoutes(Router &r);
 void registerDevRoutes(Router &r);
 
 } // namespace tolami

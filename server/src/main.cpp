@@ -23,9 +23,10 @@ void usage() {
                  "  --port N                 port (default 8787)\n"
                  "  --db FILE                SQLite database file (default tolami.db)\n"
                  "  --data-dir DIR           folder for uploaded files (default data)\n"
+                 "  --downloads-dir DIR      folder of installers and their release.json (default none)\n"
                  "  --seed-demo              fill an empty database with the demo community\n"
                  "  --demo-password TEXT     password of the demo accounts (default tolami-demo-2025)\n"
-                 "  --dev                    enable development endpoints (mailbox)\n"
+                 "  --dev                    enable development endpoints (mailbox, support answers)\n"
                  "  --access-ttl-seconds N   access token lifetime (default 900)\n"
                  "  --ring-timeout-seconds N ringing time before a call is missed (default 45)\n"
                  "  --google-client-id ID    enable Google sign-in for this OAuth client id\n"
@@ -68,6 +69,8 @@ int main(int argc, char **argv) {
             cfg.databasePath = value();
         else if (arg == "--data-dir")
             cfg.dataDir = value();
+        else if (arg == "--downloads-dir")
+            cfg.downloadsDir = value();
         else if (arg == "--seed-demo")
             cfg.seedDemo = true;
         else if (arg == "--demo-password")

@@ -59,6 +59,10 @@ std::string storeGenerated(App &app, const std::string &bytes, const std::string
     return writeFile(app, bytes, ext);
 }
 
+bool isStoredImageUrl(const std::string &url) {
+    return url.starts_with(kPrefix) && std::regex_match(url.substr(kPrefix.size()), kStoredName);
+}
+
 void removeStoredImage(App &app, const std::string &url) {
     if (!url.starts_with(kPrefix)) return;
     const std::string name = url.substr(kPrefix.size());

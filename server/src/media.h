@@ -15,6 +15,8 @@ std::optional<std::string> sniffImage(const std::string &bytes);
 std::string storeImage(App &app, const std::string &bytes);
 // Removes a stored file behind an address of ours; other addresses are left alone.
 void removeStoredImage(App &app, const std::string &url);
+// True for an address this server handed out for a stored upload.
+bool isStoredImageUrl(const std::string &url);
 // Writes bytes under a new name without checks (demo data made by the server itself).
 std::string storeGenerated(App &app, const std::string &bytes, const std::string &ext);
 

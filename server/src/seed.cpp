@@ -3,6 +3,7 @@
 #include "seed.h"
 
 #include "auth.h"
+#include "events.h"
 #include "images.h"
 #include "media.h"
 #include "members.h"
@@ -29,6 +30,10 @@ const Place kPlaces[] = {
     {"Eskişehir", "Odunpazarı", 39.7630, 30.5250}, {"Trabzon", "Ortahisar", 41.0030, 39.7170},
     {"Gaziantep", "Şahinbey", 37.0590, 37.3800},   {"Konya", "Selçuklu", 37.9350, 32.4980},
     {"Mersin", "Yenişehir", 36.7900, 34.6000},     {"Kayseri", "Melikgazi", 38.7250, 35.4870},
+    // Around the demo account's district, at growing distances, for the map.
+    {"İstanbul", "Ataşehir", 40.9923, 29.1244},    {"İstanbul", "Maltepe", 40.9350, 29.1300},
+    {"İstanbul", "Sarıyer", 41.1670, 29.0500},     {"İstanbul", "Beylikdüzü", 41.0010, 28.6420},
+    {"Kocaeli", "Gebze", 40.8028, 29.4307},        {"Kocaeli", "İzmit", 40.7654, 29.9408},
 };
 
 struct Person {
@@ -182,6 +187,27 @@ const Person kPeople[] = {
      18,
      "Yoga eğitmeniyim, sahilde gün doğumu seansları düzenliyorum.",
      {"Yoga", "Deniz", "Meditasyon"}},
+    {"Levent Aksu",
+     20,
+     "Finans sektöründe çalışıyorum; akşamları tenis ve iyi bir film.",
+     {"Tenis", "Sinema", "Kahve"}},
+    {"Aslı Yurt",
+     21,
+     "Sahil parkında koşu, ardından uzun bir kahvaltı: pazar sabahlarımın rutini.",
+     {"Koşu", "Kahvaltı", "Kitap"}},
+    {"Berk Tan",
+     22,
+     "Belgrad Ormanı'nda yürüyüş rotaları çiziyorum, katılmak isteyen var mı?",
+     {"Yürüyüş", "Doğa", "Fotoğraf"}},
+    {"Ezgi Ay",
+     23,
+     "Grafik tasarımcıyım; sergiler, illüstrasyon ve kedimle geçen akşamlar.",
+     {"Tasarım", "Sergi", "Kediler"}},
+    {"Caner Işık",
+     24,
+     "Mühendisim, hafta sonları İstanbul'a kaçıp konser kovalıyorum.",
+     {"Konser", "Teknoloji", "Bisiklet"}},
+    {"Melis Er", 25, "Körfez kıyısında yaşıyorum; kano, yoga ve ev yapımı reçeller.", {"Kano", "Yoga", "Yemek"}},
 };
 
 constexpr Rgb kPalette[][2] = {
@@ -376,21 +402,28 @@ bool seedDemo(App &app) {
                 {"Merhaba, tanıştığımıza sevindim!", "Ben de! Nasıl gidiyor?"}, now - 7 * day,
                 ids[static_cast<std::size_t>(b)], 0);
     }
-    // Events with attendees, so that discover shows what members share.
+    // Events with attendees, so that discover shows what members share; evenings of the coming days.
     const std::pair<const char *, std::vector<int>> events[] = {
         {"Moda sahil yürüyüşü", {0, 2, 20, 21, 22}},
         {"Kadıköy caz gecesi", {3, 20, 23}},
         {"Kitap kulübü: Sabahattin Ali", {0, 13, 27, 36}},
     };
+    const auto istanbul = cityCentre("İstanbul").value();
+    Millis startsAt = demoEveningAfter(now, 2);
     for (const auto &[title, members] : events) {
         const std::string id = newId("evt_");
-        tx->q("INSERT INTO events(id, title, created_at) VALUES (?,?,?)", id, title, now - day).run();
+        tx->q("INSERT INTO events(id, title, city, starts_at, latitude, longitude, created_at) VALUES "
+              "(?,?,'İstanbul',?,?,?,?)",
+              id, title, startsAt, istanbul.first, istanbul.second, now - day)
+            .run();
+        startsAt += 3 * day;
         for (int m : members)
             tx->q("INSERT INTO event_attendees(event_id, user_id) VALUES (?,?)", id,
                   ids[static_cast<std::size_t>(m)])
                 .run();
         tx->q("INSERT INTO event_attendees(event_id, user_id) VALUES (?,?)", id, demo).run();
     }
+    seedDemoActivity(app, tx.db(), ids, demo, demo2, now);
     tx.commit();
     return true;
 }

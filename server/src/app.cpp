@@ -92,6 +92,7 @@ App::App(Config config)
     registerSafetyRoutes(router);
     registerCommunityRoutes(router);
     registerEventRoutes(router);
+    registerAiRoutes(router);
     if (cfg.devEndpoints) registerDevRoutes(router);
 }
 

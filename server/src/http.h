@@ -91,6 +91,7 @@ void registerMediaRoutes(Router &r);
 void registerSafetyRoutes(Router &r);
 void registerCommunityRoutes(Router &r);
 void registerEventRoutes(Router &r);
+void registerAiRoutes(Router &r);
 void registerDevRoutes(Router &r);
 
 } // namespace tolami

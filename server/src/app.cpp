@@ -91,8 +91,8 @@ App::App(Config config)
     registerMediaRoutes(router);
     registerSafetyRoutes(router);
     registerCommunityRoutes(router);
-    registerEventRoutes(router);
     registerAiRoutes(router);
+    registerEventRoutes(router);
     if (cfg.devEndpoints) registerDevRoutes(router);
 }
 

@@ -90,8 +90,8 @@ void registerCallRoutes(Router &r);
 void registerMediaRoutes(Router &r);
 void registerSafetyRoutes(Router &r);
 void registerCommunityRoutes(Router &r);
-void registerEventRoutes(Router &r);
 void registerAiRoutes(Router &r);
+void registerEventRoutes(Router &r);
 void registerDevRoutes(Router &r);
 
 } // namespace tolami

@@ -91,6 +91,7 @@ App::App(Config config)
     registerMediaRoutes(router);
     registerSafetyRoutes(router);
     registerCommunityRoutes(router);
+    registerAiRoutes(router);
     registerEventRoutes(router);
     registerSupportRoutes(router);
     registerMapRoutes(router);

@@ -90,6 +90,7 @@ void registerCallRoutes(Router &r);
 void registerMediaRoutes(Router &r);
 void registerSafetyRoutes(Router &r);
 void registerCommunityRoutes(Router &r);
+void registerAiRoutes(Router &r);
 void registerEventRoutes(Router &r);
 void registerSupportRoutes(Router &r); // with --dev also the stand-in answer route
 void registerMapRoutes(Router &r);

@@ -44,8 +44,11 @@ TEST(Messages, ListShowsLastMessageUnreadAndOnlineWithCursorPaging) {
         peers.push_back(
             makeMember(server, "p" + std::to_string(i) + "@example.com", "Üye " + std::to_string(i)));
         convs.push_back(matchPair(me, peers.back()));
+        // Activity within one millisecond would leave the order to the ids.
+        server.app().clock.advance(std::chrono::milliseconds(5));
         ASSERT_EQ(send(peers.back(), convs.back(), "Selam " + std::to_string(i)).status, 201);
     }
+    server.app().clock.advance(std::chrono::milliseconds(5));
     ASSERT_EQ(send(peers[1], convs[1], "Nasılsın?").status, 201);
     ASSERT_EQ(peers[1].api->post("/v1/presence/heartbeat").status, 200);
 

@@ -165,32 +165,29 @@ void registerCallRoutes(Router &r) {
         c.ok(out);
     });
 
-    r.post("/v1/calls/([^/]+)/accept", [](Ctx &c) {
+    // Only the callee answers, and only while it rings.
+    const auto answer = [](Ctx &c, const char *status, const char *timeColumn, const char *notCallee,
+                           const char *tooLate) {
         Tx tx(c.app.db);
         auto &db = tx.db();
         expireRinging(c.app, db);
         const CallRow call = requireParticipant(db, c.param(1), c.userId);
-        if (call.calleeId != c.userId) throw ApiError(403, "Bu aramayı yalnızca aranan kişi yanıtlayabilir.");
-        if (call.status != "RINGING") throw ApiError(409, "Bu arama artık yanıtlanamaz.");
-        db.q("UPDATE calls SET status = 'ACTIVE', accepted_at = ? WHERE id = ?", c.app.clock.now(), call.id)
+        if (call.calleeId != c.userId) throw ApiError(403, notCallee);
+        if (call.status != "RINGING") throw ApiError(409, tooLate);
+        db.q(std::string("UPDATE calls SET status = ?, ") + timeColumn + " = ? WHERE id = ?", status,
+             c.app.clock.now(), call.id)
             .run();
         json out = callJson(db, *loadCall(db, call.id), c.userId);
         tx.commit();
         c.ok(out);
+    };
+    r.post("/v1/calls/([^/]+)/accept", [answer](Ctx &c) {
+        answer(c, "ACTIVE", "accepted_at", "Bu aramayı yalnızca aranan kişi yanıtlayabilir.",
+               "Bu arama artık yanıtlanamaz.");
     });
-
-    r.post("/v1/calls/([^/]+)/decline", [](Ctx &c) {
-        Tx tx(c.app.db);
-        auto &db = tx.db();
-        expireRinging(c.app, db);
-        const CallRow call = requireParticipant(db, c.param(1), c.userId);
-        if (call.calleeId != c.userId) throw ApiError(403, "Bu aramayı yalnızca aranan kişi reddedebilir.");
-        if (call.status != "RINGING") throw ApiError(409, "Bu arama artık reddedilemez.");
-        db.q("UPDATE calls SET status = 'DECLINED', ended_at = ? WHERE id = ?", c.app.clock.now(), call.id)
-            .run();
-        json out = callJson(db, *loadCall(db, call.id), c.userId);
-        tx.commit();
-        c.ok(out);
+    r.post("/v1/calls/([^/]+)/decline", [answer](Ctx &c) {
+        answer(c, "DECLINED", "ended_at", "Bu aramayı yalnızca aranan kişi reddedebilir.",
+               "Bu arama artık reddedilemez.");
     });
 
     r.post("/v1/calls/([^/]+)/end", [](Ctx &c) {

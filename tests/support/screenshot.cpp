@@ -43,9 +43,17 @@ ViewHarness::ViewHarness(const QUrl &view, const QVariantMap &properties, QSize 
     if (m_window && !QTest::qWaitForWindowExposed(m_window)) m_window = nullptr;
     if (m_window) {
         // Keyboard tests need the window to hold the focus (there is no window manager under Xvfb).
-        m_window->requestActivate();
-        if (!QTest::qWaitForWindowActive(m_window)) qWarning("test window did not become active");
+        if (!activateWindow(m_window)) qWarning("test window did not become active");
     }
+}
+
+bool activateWindow(QWindow *window)
+{
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        window->requestActivate();
+        if (QTest::qWaitForWindowActive(window, 2000)) return true;
+    }
+    return false;
 }
 
 ViewHarness::~ViewHarness() = default;

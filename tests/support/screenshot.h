@@ -12,6 +12,7 @@
 
 class QQmlApplicationEngine;
 class QQuickWindow;
+class QWindow;
 
 // A themed window showing one view with its initial properties; kept open for interaction.
 class ViewHarness {
@@ -30,6 +31,10 @@ private:
     std::unique_ptr<QQmlApplicationEngine> m_engine;
     QQuickWindow *m_window = nullptr;
 };
+
+// Gives `window` the keyboard focus and waits for it. Without a window manager the X server
+// ignores a focus request stamped older than the last focus change, so the request is repeated.
+bool activateWindow(QWindow *window);
 
 // Saves `image` as `<dir>/<name>.png`, creating the folder; returns the path.
 QString savePng(const QImage &image, const QString &dir, const QString &name);

@@ -393,8 +393,7 @@ private Q_SLOTS:
         // Keys and clicks only once the dialog has finished opening and the window has the focus.
         QObject *dialog = nullptr;
         QTRY_VERIFY((dialog = openDialog(host.item())));
-        window->requestActivate();
-        QVERIFY(QTest::qWaitForWindowActive(window));
+        QVERIFY(activateWindow(window));
         QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(8, 8));
         QTest::qWait(300);
         QVERIFY(itemWithText(window->contentItem(), QStringLiteral("Şimdi değil")));

@@ -107,7 +107,7 @@ private Q_SLOTS:
         done = false;
         askInto(&ui, question(), &answer, &done);
         QTRY_VERIFY(openDialog(view.item()));
-        QTRY_VERIFY(view.window()->isActive());
+        QVERIFY(activateWindow(view.window()));
         QTest::keyClick(view.window(), Qt::Key_Escape);
         QTRY_VERIFY(done);
         QCOMPARE(answer, QString());

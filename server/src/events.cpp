@@ -108,26 +108,22 @@ void registerEventRoutes(Router &r)
         c.ok(out, 201);
     });
 
-    r.post("/v1/events/([^/]+)/join", [](Ctx &c) {
+    // Joining and leaving answer with the event as the member now sees it.
+    const auto attend = [](Ctx &c, const char *sql) {
         const std::string id = c.param(1);
         Tx tx(c.app.db);
         auto &db = tx.db();
         requireEvent(db, id);
-        db.q("INSERT OR IGNORE INTO event_attendees(event_id, user_id) VALUES (?,?)", id, c.userId).run();
+        db.q(sql, id, c.userId).run();
         json out = eventJson(db, id, c.userId);
         tx.commit();
         c.ok(out);
+    };
+    r.post("/v1/events/([^/]+)/join", [attend](Ctx &c) {
+        attend(c, "INSERT OR IGNORE INTO event_attendees(event_id, user_id) VALUES (?,?)");
     });
-
-    r.del("/v1/events/([^/]+)/join", [](Ctx &c) {
-        const std::string id = c.param(1);
-        Tx tx(c.app.db);
-        auto &db = tx.db();
-        requireEvent(db, id);
-        db.q("DELETE FROM event_attendees WHERE event_id = ? AND user_id = ?", id, c.userId).run();
-        json out = eventJson(db, id, c.userId);
-        tx.commit();
-        c.ok(out);
+    r.del("/v1/events/([^/]+)/join", [attend](Ctx &c) {
+        attend(c, "DELETE FROM event_attendees WHERE event_id = ? AND user_id = ?");
     });
 }
 

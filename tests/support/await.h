@@ -8,21 +8,28 @@
 #include <QTimer>
 
 #include <exception>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
 namespace test {
 
+// Shared with the awaiting coroutine: when the wait times out, the task may still end later
+// (say, when the test's objects are torn down) and must find its state alive.
 struct AwaitState {
     QEventLoop loop;
     std::exception_ptr error;
     bool done = false;
 };
 
-template <typename T> QCoro::Task<> runInto(QCoro::Task<T> task, AwaitState *state, std::optional<T> *out)
+template <typename T> struct ValueState : AwaitState {
+    std::optional<T> out;
+};
+
+template <typename T> QCoro::Task<> runInto(QCoro::Task<T> task, std::shared_ptr<ValueState<T>> state)
 {
     try {
-        out->emplace(co_await std::move(task));
+        state->out.emplace(co_await std::move(task));
     } catch (...) {
         state->error = std::current_exception();
     }
@@ -30,7 +37,7 @@ template <typename T> QCoro::Task<> runInto(QCoro::Task<T> task, AwaitState *sta
     state->loop.quit();
 }
 
-inline QCoro::Task<> runVoid(QCoro::Task<> task, AwaitState *state)
+inline QCoro::Task<> runVoid(QCoro::Task<> task, std::shared_ptr<AwaitState> state)
 {
     try {
         co_await std::move(task);
@@ -53,18 +60,17 @@ inline void finish(AwaitState &state, int timeoutMs)
 
 template <typename T> T await(QCoro::Task<T> task, int timeoutMs = 60000)
 {
-    AwaitState state;
-    std::optional<T> out;
-    runInto(std::move(task), &state, &out);
-    finish(state, timeoutMs);
-    return std::move(*out);
+    auto state = std::make_shared<ValueState<T>>();
+    runInto(std::move(task), state);
+    finish(*state, timeoutMs);
+    return std::move(*state->out);
 }
 
 inline void await(QCoro::Task<> task, int timeoutMs = 60000)
 {
-    AwaitState state;
-    runVoid(std::move(task), &state);
-    finish(state, timeoutMs);
+    auto state = std::make_shared<AwaitState>();
+    runVoid(std::move(task), state);
+    finish(*state, timeoutMs);
 }
 
 } // namespace test

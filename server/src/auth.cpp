@@ -1,6 +1,7 @@
 // Accounts and sessions: registration with e-mail verification, sign-in,
 // password reset, rotating refresh tokens, sign-out and Google sign-in.
 #include "auth.h"
+#include "json_columns.h"
 #include "app.h"
 #include "http.h"
 #include "members.h"
@@ -51,7 +52,7 @@ json authUser(Db &db, const std::string &userId) {
     return json{{"id", s.text(0)},
                 {"email", s.text(1)},
                 {"displayName", s.text(2)},
-                {"avatarUrl", s.isNull(3) ? json() : json(s.text(3))},
+                {"avatarUrl", textOrNull(s, 3)},
                 {"emailVerified", s.i64(4) != 0}};
 }
 

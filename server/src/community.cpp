@@ -1,5 +1,6 @@
 // Community groups, their posts, and the general image upload the composer uses.
 #include "app.h"
+#include "json_columns.h"
 #include "http.h"
 #include "media.h"
 #include "members.h"
@@ -31,7 +32,7 @@ json communityJson(Db &db, const std::string &id, const std::string &me)
     if (!s.step()) return nullptr;
     return json{{"id", s.text(0)},
                 {"name", s.text(1)},
-                {"description", s.isNull(2) ? json() : json(s.text(2))},
+                {"description", textOrNull(s, 2)},
                 {"visibility", s.text(3)},
                 {"createdAt", isoTime(s.i64(4))},
                 {"memberCount", s.i64(5)},
@@ -59,9 +60,9 @@ json postJson(Db &db, const std::string &id)
                 {"author",
                  {{"id", s.text(2)},
                   {"displayName", s.text(3)},
-                  {"avatarUrl", s.isNull(4) ? json() : json(s.text(4))}}},
+                  {"avatarUrl", textOrNull(s, 4)}}},
                 {"body", s.text(5)},
-                {"imageUrl", s.isNull(6) ? json() : json(s.text(6))},
+                {"imageUrl", textOrNull(s, 6)},
                 {"createdAt", isoTime(s.i64(7))}};
 }
 

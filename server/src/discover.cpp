@@ -1,5 +1,6 @@
 // The discover deck, likes and passes, undo and the match list.
 #include "app.h"
+#include "json_columns.h"
 #include "conversations.h"
 #include "http.h"
 #include "members.h"
@@ -108,7 +109,7 @@ void registerDiscoverRoutes(Router &r) {
                              {"country", textOrEmpty(3)},
                              {"city", textOrEmpty(4)},
                              {"district", textOrEmpty(5)},
-                             {"avatarUrl", s.isNull(6) ? json() : json(s.text(6))},
+                             {"avatarUrl", textOrNull(s, 6)},
                              {"photos", photosOf(db, id)},
                              {"interests", interests},
                              {"sharedInterests", shared},
@@ -233,7 +234,7 @@ void registerDiscoverRoutes(Router &r) {
                                   {"city", u.isNull(2) ? "" : u.text(2)},
                                   {"district", u.isNull(3) ? "" : u.text(3)},
                                   {"bio", u.isNull(4) ? "" : u.text(4)},
-                                  {"avatarUrl", u.isNull(5) ? json() : json(u.text(5))},
+                                  {"avatarUrl", textOrNull(u, 5)},
                                   {"interests", interestsFromJson(u.text(6))},
                                   {"online", isActive(c.app, db, other)}}}});
         }

@@ -1,6 +1,7 @@
 // Events: listing with attendance, creating, joining and leaving. An event is
 // placed at its city's centre so that the map can show it.
 #include "events.h"
+#include "json_columns.h"
 
 #include "http.h"
 
@@ -45,13 +46,12 @@ json eventJson(Db &db, const std::string &id, const std::string &me)
                   "FROM events e WHERE id = ?1",
                   id, me);
     if (!s.step()) return nullptr;
-    const auto opt = [&](int col) { return s.isNull(col) ? json() : json(s.f64(col)); };
     return json{{"id", s.text(0)},
                 {"title", s.text(1)},
-                {"city", s.isNull(2) ? json() : json(s.text(2))},
-                {"startsAt", s.isNull(3) ? json() : json(isoTime(s.i64(3)))},
-                {"latitude", opt(4)},
-                {"longitude", opt(5)},
+                {"city", textOrNull(s, 2)},
+                {"startsAt", timeOrNull(s, 3)},
+                {"latitude", numberOrNull(s, 4)},
+                {"longitude", numberOrNull(s, 5)},
                 {"createdAt", isoTime(s.i64(6))},
                 {"attendeeCount", s.i64(7)},
                 {"joined", s.i64(8) != 0}};

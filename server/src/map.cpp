@@ -1,6 +1,7 @@
 // The map: members who show their position, at an approximate point, and upcoming
 // events at their city's centre, nearest first around a point.
 #include "events.h"
+#include "json_columns.h"
 #include "http.h"
 #include "map_position.h"
 
@@ -87,17 +88,16 @@ void registerMapRoutes(Router &r)
             const MapPoint p = approximatePosition(id, m.f64(3), m.f64(4));
             const double d = haversineKm(lat, lng, p.lat, p.lng);
             if (d > radius) continue;
-            const auto opt = [&](int col) { return m.isNull(col) ? json() : json(m.text(col)); };
             found.push_back({true, d, id,
                              json{{"id", id},
                                   {"displayName", m.text(1)},
-                                  {"avatarUrl", opt(2)},
+                                  {"avatarUrl", textOrNull(m, 2)},
                                   {"latitude", p.lat},
                                   {"longitude", p.lng},
                                   {"distanceKm", tenths(d)},
-                                  {"city", opt(5)},
-                                  {"district", opt(6)},
-                                  {"country", opt(7)}}});
+                                  {"city", textOrNull(m, 5)},
+                                  {"district", textOrNull(m, 6)},
+                                  {"country", textOrNull(m, 7)}}});
         }
         auto e = db.q("SELECT e.id, e.title, e.latitude, e.longitude, e.city, e.starts_at, "
                       "(SELECT count(*) FROM event_attendees a WHERE a.event_id = e.id) FROM events e "
@@ -113,8 +113,8 @@ void registerMapRoutes(Router &r)
                                   {"latitude", e.f64(2)},
                                   {"longitude", e.f64(3)},
                                   {"distanceKm", tenths(d)},
-                                  {"city", e.isNull(4) ? json() : json(e.text(4))},
-                                  {"startsAt", e.isNull(5) ? json() : json(isoTime(e.i64(5)))},
+                                  {"city", textOrNull(e, 4)},
+                                  {"startsAt", timeOrNull(e, 5)},
                                   {"attendeeCount", e.i64(6)}}});
         }
         tx.commit();

@@ -1,4 +1,5 @@
 #include "members.h"
+#include "json_columns.h"
 
 namespace tolami {
 
@@ -41,7 +42,7 @@ json memberBrief(Db &db, const std::string &userId) {
     auto s = db.q("SELECT id, display_name, avatar_url FROM users WHERE id = ?", userId);
     if (!s.step()) return nullptr;
     return json{
-        {"id", s.text(0)}, {"displayName", s.text(1)}, {"avatarUrl", s.isNull(2) ? json() : json(s.text(2))}};
+        {"id", s.text(0)}, {"displayName", s.text(1)}, {"avatarUrl", textOrNull(s, 2)}};
 }
 
 bool memberExists(Db &db, const std::string &userId) {

@@ -1,6 +1,7 @@
 // Conversations and their messages: listing with a cursor, create-or-get,
 // paging back in time, idempotent sends, edits within a window, deletes, read marks.
 #include "app.h"
+#include "json_columns.h"
 #include "conversations.h"
 #include "http.h"
 #include "members.h"
@@ -31,8 +32,8 @@ json messageJson(Stmt &s) {
                 {"senderId", s.text(2)},
                 {"body", s.text(3)},
                 {"createdAt", isoTime(s.i64(4))},
-                {"editedAt", s.isNull(5) ? json() : json(isoTime(s.i64(5)))},
-                {"clientMessageId", s.isNull(6) ? json() : json(s.text(6))}};
+                {"editedAt", timeOrNull(s, 5)},
+                {"clientMessageId", textOrNull(s, 6)}};
 }
 
 constexpr const char *kMessageColumns =
@@ -64,7 +65,7 @@ json conversationJson(App &app, Db &db, const std::string &id, const std::string
              id, me, id, me);
     unread.step();
     return json{{"id", id},
-                {"title", c.isNull(0) ? json() : json(c.text(0))},
+                {"title", textOrNull(c, 0)},
                 {"members", members},
                 {"lastMessage", lastMessage},
                 {"unreadCount", unread.i64(0)},

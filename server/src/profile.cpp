@@ -1,5 +1,6 @@
 // The member's own profile, gallery and avatar.
 #include "app.h"
+#include "json_columns.h"
 #include "http.h"
 #include "media.h"
 #include "members.h"
@@ -20,21 +21,19 @@ json ownProfile(Db &db, const std::string &id) {
              "created_at FROM users WHERE id = ?",
              id);
     if (!s.step()) throw ApiError(404, "Profil bulunamadı.");
-    const auto textOrNull = [&](int col) { return s.isNull(col) ? json() : json(s.text(col)); };
-    const auto numOrNull = [&](int col) { return s.isNull(col) ? json() : json(s.f64(col)); };
     return json{{"id", s.text(0)},
                 {"email", s.text(1)},
                 {"displayName", s.text(2)},
-                {"bio", textOrNull(3)},
-                {"address", textOrNull(4)},
-                {"avatarUrl", textOrNull(5)},
+                {"bio", textOrNull(s, 3)},
+                {"address", textOrNull(s, 4)},
+                {"avatarUrl", textOrNull(s, 5)},
                 {"interests", interestsFromJson(s.text(6))},
                 {"photos", photosOf(db, id)},
-                {"country", textOrNull(7)},
-                {"city", textOrNull(8)},
-                {"district", textOrNull(9)},
-                {"latitude", numOrNull(10)},
-                {"longitude", numOrNull(11)},
+                {"country", textOrNull(s, 7)},
+                {"city", textOrNull(s, 8)},
+                {"district", textOrNull(s, 9)},
+                {"latitude", numberOrNull(s, 10)},
+                {"longitude", numberOrNull(s, 11)},
                 {"showMapLocation", s.i64(12) != 0},
                 {"showOnline", s.i64(13) != 0},
                 {"inviteCode", s.text(14)},
@@ -225,7 +224,7 @@ void registerPresenceRoutes(Router &r) {
         while (s.step())
             items.push_back(json{{"id", s.text(0)},
                                  {"displayName", s.text(1)},
-                                 {"avatarUrl", s.isNull(2) ? json() : json(s.text(2))},
+                                 {"avatarUrl", textOrNull(s, 2)},
                                  {"lastSeenAt", isoTime(s.i64(3))}});
         c.ok(json{{"items", items}});
     });

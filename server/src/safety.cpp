@@ -1,6 +1,7 @@
 // Blocks and reports. A block hides both members from each other (deck, active
 // list, matches, chat list) and stops new messages; the existing chat stays readable.
 #include "app.h"
+#include "json_columns.h"
 #include "http.h"
 #include "members.h"
 
@@ -35,7 +36,7 @@ void registerSafetyRoutes(Router &r)
             items.push_back(json{{"user",
                                   {{"id", s.text(0)},
                                    {"displayName", s.text(1)},
-                                   {"avatarUrl", s.isNull(2) ? json() : json(s.text(2))}}},
+                                   {"avatarUrl", textOrNull(s, 2)}}},
                                  {"createdAt", isoTime(s.i64(3))}});
         c.ok(items);
     });
@@ -99,7 +100,7 @@ void registerSafetyRoutes(Router &r)
         json items = json::array();
         while (s.step())
             items.push_back(json{{"id", s.text(0)},
-                                 {"userId", s.isNull(1) ? json() : json(s.text(1))},
+                                 {"userId", textOrNull(s, 1)},
                                  {"reason", s.text(2)},
                                  {"status", s.text(3)},
                                  {"createdAt", isoTime(s.i64(4))}});

@@ -1,6 +1,7 @@
 // Support tickets: a member opens tickets and reads the team's replies. There is no
 // support desk in this server; with --dev a development route stands in for it.
 #include "app.h"
+#include "json_columns.h"
 #include "http.h"
 
 namespace tolami {
@@ -13,9 +14,9 @@ json ticketJson(Stmt &s)
                 {"subject", s.text(1)},
                 {"body", s.text(2)},
                 {"status", s.text(3)},
-                {"reply", s.isNull(4) ? json() : json(s.text(4))},
+                {"reply", textOrNull(s, 4)},
                 {"createdAt", isoTime(s.i64(5))},
-                {"answeredAt", s.isNull(6) ? json() : json(isoTime(s.i64(6)))}};
+                {"answeredAt", timeOrNull(s, 6)}};
 }
 
 constexpr const char *kColumns = "SELECT id, subject, body, status, reply, created_at, answered_at "

@@ -400,6 +400,8 @@ private Q_SLOTS:
         QCOMPARE(f.stored(QStringLiteral("notif_prompt_done")), std::nullopt);
 
         if (action.isEmpty()) {
+            // Escape reaches the dialog only through the focused window.
+            QVERIFY(activateWindow(window));
             QTest::keyClick(window, Qt::Key_Escape);
         } else {
             QQuickItem *button = itemWithText(window->contentItem(), action);

@@ -5,22 +5,10 @@
 #include "media.h"
 #include "members.h"
 
-#include <charconv>
 
 namespace tolami {
 
 namespace {
-
-int limitOf(Ctx &c, int def, int max)
-{
-    const auto v = c.query("limit");
-    if (!v) return def;
-    int out = 0;
-    const auto [ptr, ec] = std::from_chars(v->data(), v->data() + v->size(), out);
-    if (v->empty() || ec != std::errc() || ptr != v->data() + v->size() || out < 1 || out > max)
-        throw ApiError(400, "\"limit\" 1 ile " + std::to_string(max) + " arasında bir tam sayı olmalı.");
-    return out;
-}
 
 json communityJson(Db &db, const std::string &id, const std::string &me)
 {
@@ -127,7 +115,7 @@ void registerCommunityRoutes(Router &r)
 
     r.get("/v1/communities/([^/]+)/posts", [](Ctx &c) {
         const std::string id = c.param(1);
-        const int limit = limitOf(c, 20, 50);
+        const int limit = c.limit(20, 50);
         Tx tx(c.app.db);
         auto &db = tx.db();
         requireVisible(db, id, c.userId);

@@ -3,6 +3,7 @@
 #include "app.h"
 #include "util.h"
 
+#include <charconv>
 #include <cmath>
 #include <iostream>
 
@@ -29,6 +30,17 @@ const json &Ctx::body() {
 std::optional<std::string> Ctx::query(const std::string &key) const {
     if (!req.has_param(key.c_str())) return std::nullopt;
     return req.get_param_value(key.c_str());
+}
+
+int Ctx::limit(int def, int max) const {
+    const auto v = query("limit");
+    if (!v) return def;
+    int out = 0;
+    const auto *end = v->data() + v->size();
+    const auto [ptr, ec] = std::from_chars(v->data(), end, out);
+    if (v->empty() || ec != std::errc() || ptr != end || out < 1 || out > max)
+        throw ApiError(400, "\"limit\" 1 ile " + std::to_string(max) + " arasında bir tam sayı olmalı.");
+    return out;
 }
 
 void Ctx::ok(const json &data, int status) {

@@ -38,6 +38,8 @@ struct Ctx {
     const json &body();
     std::string param(std::size_t i) const { return req.matches[static_cast<int>(i)].str(); }
     std::optional<std::string> query(const std::string &key) const;
+    // The "limit" query value: `def` when absent, else a whole number in 1…max (400 otherwise).
+    int limit(int def, int max) const;
 
     void ok(const json &data, int status = 200);
     void ok(const json &data, const json &meta);

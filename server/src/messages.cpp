@@ -15,16 +15,6 @@ namespace {
 
 constexpr std::size_t kMaxBody = 4000;
 
-int queryLimit(Ctx &c, int def, int max) {
-    const auto v = c.query("limit");
-    if (!v) return def;
-    int out = 0;
-    const auto [ptr, ec] = std::from_chars(v->data(), v->data() + v->size(), out);
-    if (v->empty() || ec != std::errc() || ptr != v->data() + v->size() || out < 1 || out > max)
-        throw ApiError(400, "\"limit\" 1 ile " + std::to_string(max) + " arasında bir tam sayı olmalı.");
-    return out;
-}
-
 json messageJson(Stmt &s) {
     // Columns: id, conversation_id, sender_id, body, created_at, edited_at, client_message_id
     return json{{"id", s.text(0)},
@@ -106,7 +96,7 @@ bool blockedInDirect(Db &db, const std::string &conversationId, const std::strin
 
 void registerMessageRoutes(Router &r) {
     r.get("/v1/messages/conversations", [](Ctx &c) {
-        const int limit = queryLimit(c, 20, 50);
+        const int limit = c.limit(20, 50);
         std::optional<Millis> cursorTime;
         std::string cursorId;
         if (const auto cursor = c.query("cursor"); cursor && !cursor->empty()) {
@@ -197,7 +187,7 @@ void registerMessageRoutes(Router &r) {
 
     r.get("/v1/messages/conversations/([^/]+)/messages", [](Ctx &c) {
         const std::string conv = c.param(1);
-        const int limit = queryLimit(c, 50, 100);
+        const int limit = c.limit(50, 100);
         std::optional<Millis> before;
         if (const auto v = c.query("before"); v && !v->empty()) {
             before = parseIsoTime(*v);
